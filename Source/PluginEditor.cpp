@@ -119,7 +119,7 @@ void HalvoraAudioProcessorEditor::styleFader (juce::Slider& fader)
 
 void HalvoraAudioProcessorEditor::styleBox (juce::ComboBox& box, const char* paramID)
 {
-    const auto& choice = halvora::findChoice (paramID);
+    const auto& choice = halvora::parameterRow (paramID);
 
     box.setJustificationType (juce::Justification::centred);
     box.setScrollWheelEnabled (true);

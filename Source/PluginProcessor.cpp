@@ -27,11 +27,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout HalvoraAudioProcessor::creat
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
 
-    for (const auto& p : halvora::continuousParameters)
-        params.push_back (std::make_unique<halvora::HeldFloatParameter> (p));
-
-    for (const auto& p : halvora::choiceParameters)
-        params.push_back (std::make_unique<halvora::HeldChoiceParameter> (p));
+    // In the table's order: a parameter's place in the processor is its row.
+    for (const auto& row : halvora::parameterTable)
+        params.push_back (halvora::makeParameter (row));
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (params.begin(), params.end());

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "ParameterSnapshot.h"
+#include "parameters/ParameterReader.h"
 #include "dsp/VoiceChain.h"
 
 #include <atomic>

@@ -39,25 +39,37 @@ local LV2_URI = "urn:halvora:plugins:halvora"
 local SAMPLE_RATE = 48000
 local GAIN_CHANGE_DB = -6
 
--- What Halvora is meant to show: names, plain ranges, defaults, choice labels, and the values
--- this check sets.
-local EXPECTED = {
-	{ id = "formant",   name = "Formant",             min = -1,  max = 1,   def = 0 },
-	{ id = "gain",      name = "Gain (dB)",           min = -24, max = 24,  def = 0, set = GAIN_CHANGE_DB },
-	{ id = "vibRate",   name = "Vibrato Rate (Hz)",   min = 0.1, max = 10,  def = 5 },
-	{ id = "vibDepth",  name = "Vibrato Depth (%)",   min = 0,   max = 100, def = 0 },
-	{ id = "delayMix",  name = "Delay",               min = 0,   max = 100, def = 0 },
-	{ id = "reverbMix", name = "Reverb",              min = 0,   max = 100, def = 0 },
-	{ id = "morvel",    name = "Morvel",              min = 0,   max = 1,   def = 0.5 },
-	{ id = "range",     name = "Range", def = 0, labels = { "Soprano", "Alto", "Tenor", "Baritone", "Bass" } },
-	{ id = "voice",     name = "Voice", def = 0, labels = { "Female", "Male" } },
-	{ id = "key",       name = "Key",   def = 0, set = 3,
-	  labels = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" } },
-	{ id = "scale",     name = "Scale", def = 0, set = 1,
-	  labels = { "Major", "Minor", "Dorian", "Mixolydian", "Chromatic" } },
-}
+-- What Halvora is meant to show: names, plain ranges, defaults and choice labels, as
+-- `halvora-render --list-params` lists them (the shell script hands over its output in
+-- HALVORA_PARAMS), and the values this check sets.
+local function read_parameter_list (file)
+	local list = {}
+	for line in io.lines (file) do
+		local id, name, rest = line:match ('^(%S+)%s+"([^"]*)"%s+(.*)$')
+		if id then
+			local e = { id = id, name = name }
+			local choices, default = rest:match ('^choices (.*); default (.*)$')
+			if choices then
+				e.labels = {}
+				for label in (choices .. ", "):gmatch ("(.-), ") do e.labels[#e.labels + 1] = label end
+				for i, label in ipairs (e.labels) do
+					if label == default then e.def = i - 1 end
+				end
+			else
+				local lo, hi, def = rest:match ('^(%S+) to (%S+), step %S+, default (%S+)$')
+				e.min, e.max, e.def = tonumber (lo), tonumber (hi), tonumber (def)
+			end
+			list[#list + 1] = e
+		end
+	end
+	return list
+end
+
+local SETS = { gain = GAIN_CHANGE_DB, key = 3, scale = 1 }
+local EXPECTED = read_parameter_list (assert (os.getenv ("HALVORA_PARAMS"), "HALVORA_PARAMS names no parameter list"))
 for _, e in ipairs (EXPECTED) do
 	if e.labels then e.min, e.max = 0, #e.labels - 1 end
+	e.set = SETS[e.id]
 	e.want = e.set or e.def -- the value after this check's changes
 end
 

@@ -16,13 +16,8 @@ import time
 RATE = 44100
 SECONDS = 3
 
-# Each case: its name and the halvora-render settings; the values reach Audacity as a user
-# preset of the same name. "everything" moves every control off its default.
-CASES = [
-    ("defaults", {}),
-    ("everything", {"formant": "0.25", "gain": "-6", "vibRate": "5.5", "vibDepth": "40", "delayMix": "30",
-                    "reverbMix": "20", "morvel": "0.8", "range": "2", "voice": "1", "key": "3", "scale": "1"}),
-]
+# Each case: its name and the halvora-render settings (made by cases()); the values reach
+# Audacity as a user preset of the same name. "everything" moves every control off its default.
 FILES = [("stereo", 2), ("mono", 1)]
 
 # Audacity keeps an effect's settings under "Effect_<family>_<vendor>_<name>", the vendor and
@@ -31,16 +26,28 @@ SETTINGS_ID = "Effect_LV2_Halvora Audio_Halvora"
 
 
 def parameters(renderer):
-    """ID, display name and default of each parameter, as halvora-render lists them; a
-    choice's default as its index, which is the value of its LV2 port."""
+    """ID, display name, default, and the value "everything" gives each parameter, as
+    halvora-render lists them; a choice's default as its index, which is the value of its LV2
+    port, and its second entry as the moved value; a continuous parameter three tenths of the
+    way along its range, written with its step's decimals."""
     listing = subprocess.run([renderer, "--list-params"], check=True, capture_output=True, text=True).stdout
     found = []
     for line in listing.splitlines():
-        m = re.match(r'(\w+)\s+"([^"]+)"\s+(?:choices (.*); )?.*default (\S+)$', line)
+        m = re.match(r'(\w+)\s+"([^"]+)"\s+(?:choices (.*); )?(?:(\S+) to (\S+), step (\S+), )?default (\S+)$', line)
         if m:
-            pid, display, choices, default = m.groups()
-            found.append((pid, display, str(choices.split(", ").index(default)) if choices else default))
+            pid, display, choices, low, high, step, default = m.groups()
+            if choices:
+                found.append((pid, display, str(choices.split(", ").index(default)), "1"))
+            else:
+                decimals = len(step.partition(".")[2])
+                moved = "%.*f" % (decimals, float(low) + 0.3 * (float(high) - float(low)))
+                found.append((pid, display, default, moved))
     return found
+
+
+def cases(renderer):
+    """The defaults, and every control moved."""
+    return [("defaults", {}), ("everything", {pid: moved for pid, _, _, moved in parameters(renderer)})]
 
 
 def write_wav(path, channels, frames):
@@ -81,12 +88,12 @@ def prepare(work, renderer):
     group = base64.b64encode(SETTINGS_ID.encode()).decode().replace("=", "\\=")
     with open(os.path.join(work, "home/.config/audacity/pluginsettings.cfg"), "w") as cfg:
         cfg.write("pluginsettingsversion=1.0\n")
-        for name, values in CASES:
+        for name, values in cases(renderer):
             entries = ['%s="%s"' % (display.replace(" ", "_"), values.get(pid, default))
-                       for pid, display, default in parameters(renderer)]
+                       for pid, display, default, _ in parameters(renderer)]
             cfg.write("[pluginsettings/base64\\:%s/private/UserPresets/%s]\n" % (group, name))
             cfg.write("Parameters=%s\n" % " ".join(entries))
-    for name, values in CASES:
+    for name, values in cases(renderer):
         print(name, *("%s=%s" % item for item in values.items()))
 
 

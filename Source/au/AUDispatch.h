@@ -5,7 +5,7 @@
 // answers them. The component's exported factories make these records; tests make them
 // in-process to drive an instance exactly as a host does.
 
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 #include "HalvoraAudioUnit.h"
 
 namespace halvora::AUDispatch

@@ -1,4 +1,5 @@
 #include "HalvoraAudioUnit.h"
+#include "parameters/ParameterTable.h"
 
 #include <algorithm>
 
@@ -60,25 +61,21 @@ HalvoraAudioUnit::HalvoraAudioUnit (const AudioComponentDescription& desc, Audio
         channelInfos.push_back ({ static_cast<SInt16> (inputChannels), static_cast<SInt16> (outputChannels) });
 
     // Published in the order of their identifiers, which depend on the ID strings alone.
-    for (auto* p : processor->getParameters())
+    for (const auto& row : halvora::parameterTable)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[static_cast<int> (row.index)]);
 
         if (ranged == nullptr)
             continue;
 
         PublishedParameter published;
-        published.id = parameterIdFor (ranged->getParameterID());
+        published.id = parameterIdFor (row.id);
         published.parameter = ranged;
-        published.name = ranged->getName (512).toStdString();
+        published.name = row.name;
+        published.numChoices = row.numChoices;
 
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
-        {
-            published.numChoices = choice->choices.size();
-
-            for (const auto& text : choice->choices)
-                published.valueStrings.push_back (text.toStdString());
-        }
+        for (int i = 0; i < row.numChoices; ++i)
+            published.valueStrings.push_back (row.choices[i]);
 
         parameters.push_back (std::move (published));
     }

@@ -69,12 +69,12 @@ HalvoraAudioUnit::PublishedParameter* HalvoraAudioUnit::findParameter (AudioUnit
 
 float HalvoraAudioUnit::toHostValue (const PublishedParameter& p, float normalised) const noexcept
 {
-    normalised = std::isnan (normalised) ? 0.0f : juce::jlimit (0.0f, 1.0f, normalised);
-
+    // A choice travels as its index (what the parameter holds), the others as the
+    // normalised value; both as the host-value rule keeps them.
     if (p.numChoices > 1)
-        return static_cast<float> (juce::roundToInt (normalised * static_cast<float> (p.numChoices - 1)));
+        return halvora::HostValue::heldValue (*p.parameter, normalised);
 
-    return normalised;
+    return halvora::HostValue::fromNormalised (*p.parameter, normalised);
 }
 
 float HalvoraAudioUnit::fromHostValue (const PublishedParameter& p, float hostValue) const noexcept

@@ -1,6 +1,6 @@
 // Presets and state: the factory preset, the present one, and the saved-state dictionary.
 
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 #include "AUProperty.h"
 #include "HalvoraAudioUnit.h"
 #include "state/PropertyList.h"

@@ -171,7 +171,7 @@ OSStatus HalvoraAudioUnit::setProperty (AudioUnitPropertyID id, AudioUnitScope s
 
 OSStatus HalvoraAudioUnit::getViewProperty (void* outData, UInt32* ioDataSize)
 {
-    const AudioUnitCocoaViewInfo info { bundleLocation.c_str(), { viewClassName.c_str() }, 0, JucePlugin_Name };
+    const AudioUnitCocoaViewInfo info { bundleLocation.c_str(), { viewClassName.c_str() }, 0, HALVORA_PRODUCT_NAME };
     return AUProperty::write (outData, ioDataSize, info);
 }
 

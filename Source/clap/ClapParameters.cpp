@@ -1,7 +1,7 @@
 #include "ClapParameters.h"
 
-#include "clap/ClapParameterText.h"
 #include "parameters/HostValue.h"
+#include "parameters/ParameterText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +48,7 @@ bool ClapParameters::getInfo (std::uint32_t index, clap_param_info_t& info) cons
     info.id = index;
     info.flags = CLAP_PARAM_IS_AUTOMATABLE;
 
-    if (HostValue::isChoice (*parameter))
+    if (parameterTable[index].isChoice())
         info.flags |= CLAP_PARAM_IS_STEPPED;
     info.cookie = nullptr;
     parameter->getName (CLAP_NAME_SIZE - 1).copyToUTF8 (info.name, CLAP_NAME_SIZE);
@@ -77,7 +77,7 @@ bool ClapParameters::valueToText (clap_id id, double plain, char* display, std::
     if (parameter == nullptr || display == nullptr || size == 0)
         return false;
 
-    const auto text = ParameterText::fromPlain (*parameter, id, plain);
+    const auto text = ParameterText::fromPlain (*parameter, parameterTable[id], plain);
 
     if (text.size() >= size)
         return false;
@@ -93,7 +93,7 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& plain
     if (parameter == nullptr)
         return false;
 
-    const auto value = ParameterText::toPlain (*parameter, id, display);
+    const auto value = ParameterText::toPlain (*parameter, parameterTable[id], display);
 
     if (! value)
         return false;

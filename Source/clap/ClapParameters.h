@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HalvoraVocabulary.h"
+#include "parameters/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,7 +35,7 @@ public:
     explicit ClapParameters (juce::AudioProcessorValueTreeState&);
     ~ClapParameters() override;
 
-    static constexpr std::uint32_t count = static_cast<std::uint32_t> (parameterIDs.size());
+    static constexpr std::uint32_t count = static_cast<std::uint32_t> (parameterCount);
 
     /** The host's parameter extension, where it offers one (for request_flush and rescan). */
     void setHost (const clap_host_t*, const clap_host_params_t*) noexcept;

@@ -18,7 +18,7 @@ VoiceChainSettings VoiceChainSettings::from (const ParameterSnapshot& p, bool co
     s.tracking = { p.rangeIndex, correctionStrength };
     s.correction = { p.keyIndex, p.scaleIndex, correctionStrength };
 
-    constexpr auto& vibRate = findContinuous (ParamID::vibRate);
+    constexpr auto& vibRate = parameterRow (ParamID::vibRate);
 
     s.tone.formantAmount = p.formant;
     s.tone.vibratoDepthPercent = p.vibratoDepthPercent;

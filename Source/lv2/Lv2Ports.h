@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HalvoraVocabulary.h"
+#include "parameters/ParameterTable.h"
 
 #include <cstdint>
 
@@ -21,7 +21,8 @@ enum PortIndex : std::uint32_t
     audioOut1 = 2,
     audioOut2 = 3,
     firstControl = 4,
-    latency = firstControl + static_cast<std::uint32_t> (parameterIDs.size()),
+    // After one control port per row of the table.
+    latency = firstControl + static_cast<std::uint32_t> (parameterCount),
     onTarget,       // an atom input: the ON button the window lit, or its question (Lv2OnTarget.h)
     onTargetReport, // an atom output: the plug-in's answer, the ON target it plays with
     numPorts
@@ -32,7 +33,12 @@ inline constexpr const char* latencyPortSymbol = "latency";
 inline constexpr const char* onTargetPortSymbol = "on_target";
 inline constexpr const char* onTargetReportPortSymbol = "on_target_report";
 
-/** The port of the parameter at `parameterIndex` in parameterIDs. */
+/** The control ports of the first bundle. A port added after them is optional to connect:
+    a host that kept a session of an earlier bundle knows only these.
+*/
+inline constexpr std::size_t firstBundleControls = 11;
+
+/** The port of the parameter at `parameterIndex` in the parameter table. */
 constexpr std::uint32_t controlPortFor (std::size_t parameterIndex) noexcept
 {
     return firstControl + static_cast<std::uint32_t> (parameterIndex);

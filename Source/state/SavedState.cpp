@@ -1,8 +1,7 @@
 #include "SavedState.h"
-#include "HalvoraVocabulary.h"
 #include "NumberText.h"
 #include "StateFraming.h"
-#include "dsp/Clamp.h"
+#include "parameters/HostValue.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,23 +29,17 @@ namespace
         return child;
     }
 
-    /** A stored value as the parameter takes it. A value beyond what a float holds (1e308,
-        infinity) would become infinite on its way in, and NaN would stay NaN, so it is
-        clamped here, in double precision.
+    /** A stored value as the parameter takes it, by the host-value rule's reading of saved
+        values (HostValue::savedPlain), in double precision so that 1e308 arrives as the
+        bound.
     */
     double restoredValue (const juce::RangedAudioParameter& param, const std::optional<std::string>& text)
     {
         if (! text)
-            return static_cast<double> (param.convertFrom0to1 (param.getDefaultValue()));
+            return HostValue::savedPlain (param, std::nullopt);
 
         // Our own reader: the framework's overflows on a long exponent.
-        auto value = NumberText::readDouble (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())));
-
-        if (std::isnan (value))
-            value = 0.0;
-
-        const auto& range = param.getNormalisableRange();
-        return clampBetween (static_cast<double> (range.start), static_cast<double> (range.end), value);
+        return HostValue::savedPlain (param, NumberText::readDouble (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size()))));
     }
 } // namespace
 

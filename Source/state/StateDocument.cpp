@@ -1,5 +1,5 @@
 #include "StateDocument.h"
-#include "HalvoraVocabulary.h"
+#include "parameters/ParameterTable.h"
 #include "Utf8.h"
 #include "XmlTokenizer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "au/AUDispatch.h"
-#include "helpers/HostEventLog.h"
+#include "HostEventLog.h"
 
 #include <vector>
 

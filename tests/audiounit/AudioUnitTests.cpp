@@ -1,6 +1,7 @@
+#include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 #include "au/HalvoraAudioUnit.h"
 #include "state/PropertyList.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -88,33 +91,32 @@ std::string withEntry (std::string text, const std::string& key, const std::stri
 //==============================================================================
 TEST_F (AudioUnitTest, ParameterIdentifiersComeFromTheIdStringsAndAreSorted)
 {
-    // 31-multiplier hash of each ID string with the top bit cleared, worked out by hand.
-    const std::map<AudioUnitParameterID, std::string> expected {
-        { 106079u, ParamID::key },
-        { 3165055u, ParamID::gain },
-        { 108280125u, ParamID::range },
-        { 109250890u, ParamID::scale },
-        { 112386354u, ParamID::voice },
-        { 389880618u, ParamID::reverbMix },
-        { 450357647u, ParamID::vibRate },
-        { 816144857u, ParamID::delayMix },
-        { 1063371764u, ParamID::vibDepth },
-        { 1079117453u, ParamID::morvel },
-        { 1470039715u, ParamID::formant },
-    };
+    // 31-multiplier hash of each ID string with the top bit cleared, worked out by hand, in
+    // the table's order. Saved automation names its parameter by these: they never change.
+    constexpr AudioUnitParameterID pinned[] { 1470039715u, 3165055u, 450357647u, 1063371764u,
+                                              816144857u, 389880618u, 1079117453u, 108280125u,
+                                              112386354u, 106079u, 109250890u };
+    ASSERT_GE (halvora::parameterCount, std::size (pinned));
 
-    AudioUnitParameterID ids[11] {};
-    UInt32 size = sizeof (ids);
-    ASSERT_EQ (unit.getProperty (kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size), noErr);
-    ASSERT_EQ (size, sizeof (ids));
+    std::vector<AudioUnitParameterID> expected;
 
-    auto it = expected.begin();
-    for (auto id : ids)
+    for (const auto& row : testutil::parameterRows())
     {
-        EXPECT_EQ (id, it->first) << it->second;
-        EXPECT_EQ (HalvoraAudioUnit::parameterIdFor (it->second), it->first);
-        ++it;
+        if (row.index < std::size (pinned))
+        {
+            EXPECT_EQ (HalvoraAudioUnit::parameterIdFor (row.id), pinned[row.index]) << row.id;
+        }
+
+        expected.push_back (HalvoraAudioUnit::parameterIdFor (row.id));
     }
+
+    std::sort (expected.begin(), expected.end());
+
+    std::vector<AudioUnitParameterID> ids (expected.size());
+    auto size = static_cast<UInt32> (ids.size() * sizeof (AudioUnitParameterID));
+    ASSERT_EQ (unit.getProperty (kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size), noErr);
+    ASSERT_EQ (size, ids.size() * sizeof (AudioUnitParameterID));
+    EXPECT_EQ (ids, expected);
 }
 
 TEST_F (AudioUnitTest, ChoiceParametersReportValueStringsAndContinuousOnesDoNot)

@@ -4,6 +4,7 @@
 // block length to the bit, hostile parameter values, and its state through host streams.
 
 #include "clap/ClapTestHost.h"
+#include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -136,23 +137,17 @@ INSTANTIATE_TEST_SUITE_P (Hosts, ClapParamInfo, testing::ValuesIn (infoCases), [
     return std::to_string (testInfo.param.id);
 });
 
-TEST (ClapParamInfo, NothingBeyondTheEleven)
+TEST (ClapParamInfo, NothingBeyondTheTable)
 {
     Hosted h;
+    const auto beyond = static_cast<clap_id> (halvora::parameterCount);
     clap_param_info_t info {};
-    EXPECT_FALSE (h.plugin.params->get_info (h.plugin.plugin, 11, &info));
+    EXPECT_FALSE (h.plugin.params->get_info (h.plugin.plugin, beyond, &info));
     double value = 0.0;
-    EXPECT_FALSE (h.plugin.params->get_value (h.plugin.plugin, 11, &value));
+    EXPECT_FALSE (h.plugin.params->get_value (h.plugin.plugin, beyond, &value));
 }
 
 //==============================================================================
-/** Every choice's entries by name, as the vocabulary lists them. */
-const std::vector<std::pair<clap_id, std::vector<std::string>>> choiceEntries {
-    { 7, { "Soprano", "Alto", "Tenor", "Baritone", "Bass" } },
-    { 8, { "Female", "Male" } },
-    { 9, { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" } },
-    { 10, { "Major", "Minor", "Dorian", "Mixolydian", "Chromatic" } },
-};
 
 double textToValue (Instance& plugin, clap_id id, const char* text)
 {
@@ -164,8 +159,11 @@ TEST (ClapParamText, EveryChoiceByNameAndIndexBothWays)
 {
     Hosted h;
 
-    for (const auto& [id, names] : choiceEntries)
+    for (const auto& row : testutil::parameterRows())
     {
+        const auto id = static_cast<clap_id> (row.index);
+        const std::vector<std::string> names (row.choices, row.choices + row.numChoices);
+
         for (size_t i = 0; i < names.size(); ++i)
         {
             const auto index = static_cast<double> (i);
@@ -263,8 +261,6 @@ const std::vector<std::pair<clap_id, double>> settings {
     { 10, 1.0 },
 };
 
-const char* const settingIds[] { "formant", "gain", "vibRate", "vibDepth", "delayMix", "reverbMix", "morvel", "range", "voice", "key", "scale" };
-
 InputEvents everySetting()
 {
     InputEvents events;
@@ -302,7 +298,7 @@ juce::AudioBuffer<float> renderWithTheRenderer (const juce::AudioBuffer<float>& 
     juce::StringArray options { "-q", "--block", juce::String (block) };
 
     for (const auto& [id, value] : settings)
-        options.addArray ({ "-p", juce::String (settingIds[id]) + "=" + juce::String (value) });
+        options.addArray ({ "-p", juce::String (testutil::parameterRows()[id].id) + "=" + juce::String (value) });
 
     return testutil::renderThroughRenderer (input, rate, options);
 }

@@ -5,14 +5,11 @@
 // that the three plug-ins never share one.
 
 #include "clap/ClapTestHost.h"
+#include "helpers/UridTable.h"
 #include "hosts/ChildHost.h"
+#include "hosts/Lv2TestHost.h"
 #include "hosts/StateBytes.h"
 #include "hosts/Vst3MiniHost.h"
-
-#include <lv2/atom/atom.h>
-#include <lv2/core/lv2.h>
-#include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
 
@@ -104,53 +101,24 @@ std::string vst3Saves (const std::string& bytes)
 std::string lv2Saves (const std::string& text)
 {
     return inChild ([&] {
-        static std::vector<std::string> uris;
-        static LV2_URID_Map map { nullptr, [] (LV2_URID_Map_Handle, const char* uri) {
-                                     for (size_t i = 0; i < uris.size(); ++i)
-                                         if (uris[i] == uri)
-                                             return static_cast<LV2_URID> (i + 1);
-                                     uris.emplace_back (uri);
-                                     return static_cast<LV2_URID> (uris.size());
-                                 } };
+        testutil::UridTable uris;
+        LV2_URID_Map map { &uris, testutil::UridTable::map };
         const LV2_Feature mapFeature { LV2_URID__map, &map };
         const LV2_Feature* const features[] { &mapFeature, nullptr };
 
-        auto* library = dlopen (HALVORA_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
-        auto entry = library != nullptr ? reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) : nullptr;
-        const auto* descriptor = entry != nullptr ? entry (0) : nullptr;
-        auto* handle = descriptor != nullptr ? descriptor->instantiate (descriptor, 48000.0, HALVORA_LV2_BUNDLE, features) : nullptr;
+        lv2host::Instance plugin (48000.0, features);
+        const auto* state = plugin ? plugin.state() : nullptr;
 
-        if (handle == nullptr || descriptor->extension_data == nullptr)
+        if (state == nullptr)
             return std::string();
 
-        const auto* state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+        // The document's text as a string atom, its closing zero included.
+        auto exchange = lv2host::StateStore::forPlugIn (map);
+        exchange.handedOver.assign (text.c_str(), text.size() + 1);
 
-        struct Exchange
-        {
-            std::string in, out;
-            LV2_URID key, stringType;
-        } exchange { text, {}, map.map (nullptr, HALVORA_LV2_URI ":state"), map.map (nullptr, LV2_ATOM__String) };
-
-        const auto retrieve = [] (LV2_State_Handle h, std::uint32_t key, size_t* size, std::uint32_t* type, std::uint32_t* flags) -> const void* {
-            const auto& e = *static_cast<Exchange*> (h);
-            if (key != e.key)
-                return nullptr;
-            *size = e.in.size() + 1;
-            *type = e.stringType;
-            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-            return e.in.c_str();
-        };
-        const auto store = [] (LV2_State_Handle h, std::uint32_t key, const void* value, size_t size, std::uint32_t, std::uint32_t) {
-            auto& e = *static_cast<Exchange*> (h);
-            if (key == e.key)
-                e.out.assign (static_cast<const char*> (value), size);
-            return LV2_STATE_SUCCESS;
-        };
-
-        const auto restored = state->restore (handle, retrieve, &exchange, 0, features);
-        state->save (handle, store, &exchange, 0, features);
-        descriptor->cleanup (handle);
-        return restored == LV2_STATE_SUCCESS ? exchange.out : std::string ("refused");
+        const auto restored = state->restore (plugin.handle, lv2host::StateStore::retrieve, &exchange, 0, features);
+        state->save (plugin.handle, lv2host::StateStore::store, &exchange, 0, features);
+        return restored == LV2_STATE_SUCCESS ? exchange.stored : std::string ("refused");
     });
 }
 

@@ -50,7 +50,7 @@ public:
     static halvora::ParameterSnapshot parameterDefaults()
     {
         halvora::ParameterSnapshot s;
-        s.morvel = halvora::findContinuous (halvora::ParamID::morvel).defaultValue;
+        s.morvel = halvora::parameterRow (halvora::ParamID::morvel).defaultValue;
         return s;
     }
 };

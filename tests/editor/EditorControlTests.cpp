@@ -118,11 +118,12 @@ INSTANTIATE_TEST_SUITE_P (Editor, EditorStacking, testing::ValuesIn (overlaps),
                           [] (const auto& testInfo) { return std::string (testInfo.param.what); });
 
 //==============================================================================
+/** A knob or fader: its parameter's range, step and default come from the table through
+    the editor's layout; the text is the framework's, worked out from the step.
+*/
 struct SliderBinding
 {
     const char* name;
-    const char* id;
-    double min, max, interval, defaultValue;
     const char* defaultText;
     float elsewhere; // a value away from the default
 };
@@ -134,44 +135,46 @@ class EditorSliders : public EditorTest, public testing::WithParamInterface<Slid
 TEST_P (EditorSliders, TakeTheParameterRangeStepAndText)
 {
     const auto& c = GetParam();
+    const auto& row = HalvoraEditorInspector::parameterOf (c.name);
     auto& slider = inspect().slider (c.name);
 
     // Ranges and steps are single-precision floats widened to double.
-    EXPECT_NEAR (slider.getMinimum(), c.min, 1e-6);
-    EXPECT_NEAR (slider.getMaximum(), c.max, 1e-6);
-    EXPECT_NEAR (slider.getInterval(), c.interval, 1e-7);
-    EXPECT_NEAR (slider.getValue(), c.defaultValue, 1e-6);
-    EXPECT_EQ (slider.getTextFromValue (c.defaultValue), c.defaultText);
+    EXPECT_NEAR (slider.getMinimum(), row.minimum, 1e-6);
+    EXPECT_NEAR (slider.getMaximum(), row.maximum, 1e-6);
+    EXPECT_NEAR (slider.getInterval(), row.step, 1e-7);
+    EXPECT_NEAR (slider.getValue(), row.defaultValue, 1e-6);
+    EXPECT_EQ (slider.getTextFromValue (row.defaultValue), c.defaultText);
     EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
 
     EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
-    EXPECT_NEAR (slider.getDoubleClickReturnValue(), c.defaultValue, 1e-6);
+    EXPECT_NEAR (slider.getDoubleClickReturnValue(), row.defaultValue, 1e-6);
 }
 
 TEST_P (EditorSliders, FollowTheParameterAndDoubleClickReturnsToDefault)
 {
     const auto& c = GetParam();
+    const auto& row = HalvoraEditorInspector::parameterOf (c.name);
     auto& slider = inspect().slider (c.name);
 
     // Host automation moves the control...
-    set (c.id, c.elsewhere);
+    set (row.id, c.elsewhere);
     EXPECT_NEAR (slider.getValue(), c.elsewhere, 1e-4);
 
     // ...and a double-click on the control puts the parameter back to its default.
     const juce::Point<float> middle (slider.getLocalBounds().getCentre().toFloat());
     slider.mouseDoubleClick (mouseEvent (slider, middle, middle, 2));
-    EXPECT_NEAR (get (c.id), c.defaultValue, 1e-6);
-    EXPECT_NEAR (slider.getValue(), c.defaultValue, 1e-6);
+    EXPECT_NEAR (get (row.id), row.defaultValue, 1e-6);
+    EXPECT_NEAR (slider.getValue(), row.defaultValue, 1e-6);
 }
 
 const SliderBinding sliderBindings[] {
-    { "formantKnob", halvora::ParamID::formant, -1.0, 1.0, 0.001, 0.0, "0.000", 0.5f },
-    { "gainKnob", halvora::ParamID::gain, -24.0, 24.0, 0.01, 0.0, "0.00", 12.0f },
-    { "vibRateKnob", halvora::ParamID::vibRate, 0.1, 10.0, 0.001, 5.0, "5.000", 8.0f },
-    { "vibDepthKnob", halvora::ParamID::vibDepth, 0.0, 100.0, 0.01, 0.0, "0.00", 40.0f },
-    { "morvelKnob", halvora::ParamID::morvel, 0.0, 1.0, 0.001, 0.5, "0.500", 0.9f },
-    { "delayFader", halvora::ParamID::delayMix, 0.0, 100.0, 0.1, 0.0, "0.0", 60.0f },
-    { "reverbFader", halvora::ParamID::reverbMix, 0.0, 100.0, 0.1, 0.0, "0.0", 25.0f },
+    { "formantKnob", "0.000", 0.5f },
+    { "gainKnob", "0.00", 12.0f },
+    { "vibRateKnob", "5.000", 8.0f },
+    { "vibDepthKnob", "0.00", 40.0f },
+    { "morvelKnob", "0.500", 0.9f },
+    { "delayFader", "0.0", 60.0f },
+    { "reverbFader", "0.0", 25.0f },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, EditorSliders, testing::ValuesIn (sliderBindings),
@@ -203,10 +206,8 @@ TEST_F (EditorTest, FadersAreVerticalAndMoveInTheirParameterSteps)
         // A move to 33.33 lands on the 0.1 grid, in the control and in the parameter.
         fader.setValue (33.33, juce::sendNotificationSync);
         EXPECT_NEAR (fader.getValue(), 33.3, 1e-4);
+        EXPECT_NEAR (get (HalvoraEditorInspector::parameterOf (name).id), 33.3f, 1e-4f);
     }
-
-    EXPECT_NEAR (get (halvora::ParamID::delayMix), 33.3f, 1e-4f);
-    EXPECT_NEAR (get (halvora::ParamID::reverbMix), 33.3f, 1e-4f);
 }
 
 TEST_F (EditorTest, DraggingAKnobShowsItsValuePopupInsideTheWindow)

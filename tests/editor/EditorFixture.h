@@ -29,17 +29,13 @@ struct HalvoraEditorInspector
     */
     std::vector<std::pair<juce::String, juce::Component*>> controls()
     {
-        static constexpr const char* suffixes[] { "Knob", "Box", "Fader" }; // by halvora::ControlKind
         std::vector<std::pair<juce::String, juce::Component*>> named;
 
         for (size_t i = 0; i < halvora::editorControls.size(); ++i)
         {
             const auto& row = halvora::editorControls[i];
-
-            // The mixes' controls go by their effect's name: "delayFader", not "delayMixFader".
-            const auto stem = juce::String (row.paramID).replace ("Mix", "");
-            named.emplace_back (stem + suffixes[static_cast<size_t> (row.kind)], editor.controls[i].get());
-            named.emplace_back (stem + "Label", &editor.titles[i]);
+            named.emplace_back (controlName (row), editor.controls[i].get());
+            named.emplace_back (stemOf (row) + "Label", &editor.titles[i]);
         }
 
         for (size_t i = 0; i < editor.onButtons.size(); ++i)
@@ -57,6 +53,16 @@ struct HalvoraEditorInspector
         return nullptr;
     }
 
+    /** The parameter the control of this name moves, from the parameter table. */
+    static const halvora::ParameterRow& parameterOf (const juce::String& name)
+    {
+        for (const auto& row : halvora::editorControls)
+            if (controlName (row) == name)
+                return halvora::parameterRow (row.paramID);
+
+        throw std::runtime_error ("no control " + name.toStdString());
+    }
+
     juce::Slider& slider (const juce::String& name) { return as<juce::Slider> (name); }
     juce::Label& label (const juce::String& name) { return as<juce::Label> (name); }
     juce::ComboBox& box (const juce::String& name) { return as<juce::ComboBox> (name); }
@@ -65,6 +71,15 @@ struct HalvoraEditorInspector
     HalvoraAudioProcessorEditor& editor;
 
 private:
+    // The mixes' controls go by their effect's name: "delayFader", not "delayMixFader".
+    static juce::String stemOf (const halvora::EditorControl& row) { return juce::String (row.paramID).replace ("Mix", ""); }
+
+    static juce::String controlName (const halvora::EditorControl& row)
+    {
+        static constexpr const char* suffixes[] { "Knob", "Box", "Fader" }; // by halvora::ControlKind
+        return stemOf (row) + suffixes[static_cast<size_t> (row.kind)];
+    }
+
     template <typename ControlType>
     ControlType& as (const juce::String& name)
     {

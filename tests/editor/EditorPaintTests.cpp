@@ -213,14 +213,10 @@ TEST_F (EditorTest, FaderThumbFollowsItsParameter)
     const auto isThumb = [] (juce::Colour c) { return pixels::near (c, juce::Colour (0xFFDBBC58), 4); };
     const std::pair<float, float> travel[] { { 100.0f, 12.0f }, { 50.0f, 160.0f }, { 0.0f, 308.0f } };
 
-    const std::pair<const char*, const char*> faders[] {
-        { halvora::ParamID::delayMix, "delayFader" },
-        { halvora::ParamID::reverbMix, "reverbFader" },
-    };
-
-    for (const auto& [id, name] : faders)
+    for (const auto* name : { "delayFader", "reverbFader" })
         for (const auto& [value, y] : travel)
         {
+            const auto* id = HalvoraEditorInspector::parameterOf (name).id;
             SCOPED_TRACE (juce::String (id) + " " + juce::String (value));
             set (id, value);
             auto& fader = inspect().slider (name);

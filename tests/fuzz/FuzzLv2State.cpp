@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -19,10 +20,7 @@ using lv2fuzz::mapUri;
 const LV2_State_Interface& stateInterface()
 {
     static const auto* const state = [] {
-        const auto& p = lv2fuzz::plugin();
-        const auto* found = p.descriptor->extension_data != nullptr
-                              ? static_cast<const LV2_State_Interface*> (p.descriptor->extension_data (LV2_STATE__interface))
-                              : nullptr;
+        const auto* found = lv2host::stateInterface (*lv2fuzz::plugin().descriptor);
 
         if (found == nullptr)
             std::abort();
@@ -31,31 +29,6 @@ const LV2_State_Interface& stateInterface()
     }();
 
     return *state;
-}
-
-struct Input
-{
-    LV2_URID key;
-    const char* data;
-    size_t size;
-};
-
-const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-{
-    const auto* input = static_cast<const Input*> (handle);
-
-    if (key != input->key)
-        return nullptr;
-
-    *size = input->size;
-    *type = mapUri (nullptr, LV2_ATOM__String);
-    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    return input->data;
-}
-
-LV2_State_Status store (LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t)
-{
-    return LV2_STATE_SUCCESS;
 }
 } // namespace
 
@@ -73,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     for (const auto* key : { HALVORA_LV2_URI ":state", HALVORA_LV2_URI ":StateString" })
     {
-        Input input { mapUri (nullptr, key), reinterpret_cast<const char*> (data), size };
-        state.restore (p.handle, retrieve, &input, 0, features);
+        const std::string handedOver (reinterpret_cast<const char*> (data), size);
+        lv2host::StateStore store { mapUri (nullptr, key), mapUri (nullptr, LV2_ATOM__String), handedOver, {} };
+        state.restore (p.handle, lv2host::StateStore::retrieve, &store, 0, features);
 
-        if (state.save (p.handle, store, nullptr, 0, features) != LV2_STATE_SUCCESS)
+        if (state.save (p.handle, lv2host::StateStore::store, &store, 0, features) != LV2_STATE_SUCCESS)
             std::abort();
     }
 

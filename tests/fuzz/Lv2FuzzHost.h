@@ -1,12 +1,12 @@
 #pragma once
 
+#include "hosts/Lv2TestHost.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
-
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,22 +51,18 @@ struct Plugin
     LV2_Handle handle = nullptr;
 };
 
-/** The plug-in, loaded and instantiated at 48 kHz on first use; the target stops if it
-    cannot be, as a fuzzer finding nothing would mislead.
+/** The plug-in, loaded and instantiated at 48 kHz on first use and kept for the process; the
+    target stops if it cannot be, as a fuzzer finding nothing would mislead.
 */
 inline Plugin& plugin()
 {
     static auto loaded = [] {
-        Plugin p;
-        auto* library = dlopen (HALVORA_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
-        auto entry = library != nullptr ? reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) : nullptr;
-        p.descriptor = entry != nullptr ? entry (0) : nullptr;
-        p.handle = p.descriptor != nullptr ? p.descriptor->instantiate (p.descriptor, 48000.0, HALVORA_LV2_BUNDLE, features) : nullptr;
+        static lv2host::Instance instance (48000.0, features);
 
-        if (p.handle == nullptr)
+        if (! instance)
             std::abort();
 
-        return p;
+        return Plugin { instance.descriptor, instance.handle };
     }();
 
     return loaded;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helpers/TextFloods.h"
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 
 #include <string>
 

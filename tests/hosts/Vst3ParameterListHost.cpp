@@ -1,15 +1,18 @@
 // The VST3 plug-in's parameters as a host lists them, on a small host of ours (the SDK's
-// interface headers alone): the eleven and the bypass, nothing else (no emulated MIDI
-// controllers), the four choices as lists whose entries a host shows by name.
+// interface headers alone): the table's parameters in its order and the bypass, nothing
+// else (no emulated MIDI controllers), each with the table's name, range and default, the
+// choices as lists whose entries a host shows by name. The VST3 door of the parameter
+// listing table (parameters/ParameterListingDoorsTests.cpp holds the others).
 
 #include "Vst3MiniHost.h"
+#include "parameters/ParameterTable.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,28 +57,40 @@ struct ConnectedController
     Vst::IEditController* controller = nullptr;
 };
 
-TEST (Vst3Parameters, TheElevenAndTheBypassAndNothingElse)
+TEST (Vst3Parameters, TheTablesParametersInItsOrderAndTheBypass)
 {
     ConnectedController plugin;
     ASSERT_NE (plugin.component, nullptr);
     ASSERT_NE (plugin.controller, nullptr);
+    ASSERT_EQ (plugin.controller->getParameterCount(), static_cast<int32> (halvora::parameterCount + 1));
 
-    std::vector<std::string> titles;
-    int bypasses = 0;
-
-    for (int32 i = 0; i < plugin.controller->getParameterCount(); ++i)
+    for (const auto& row : halvora::parameterTable)
     {
+        SCOPED_TRACE (row.id);
         Vst::ParameterInfo info {};
-        ASSERT_EQ (plugin.controller->getParameterInfo (i, info), kResultOk);
-        titles.push_back (toUtf8 (info.title));
-        bypasses += (info.flags & Vst::ParameterInfo::kIsBypass) != 0 ? 1 : 0;
+        ASSERT_EQ (plugin.controller->getParameterInfo (static_cast<int32> (row.index), info), kResultOk);
+        EXPECT_EQ (toUtf8 (info.title), row.name);
+        EXPECT_EQ (toUtf8 (info.units), ""); // the unit is in the display name
+        EXPECT_EQ (info.flags & Vst::ParameterInfo::kIsBypass, 0);
+        EXPECT_EQ (info.stepCount, row.isChoice() ? row.numChoices - 1 : 0);
+
+        const auto span = static_cast<double> (row.maximum) - static_cast<double> (row.minimum);
+        EXPECT_NEAR (info.defaultNormalizedValue, (static_cast<double> (row.defaultValue) - row.minimum) / span, 1.0e-7);
+
+        // The range's ends, as the host shows them.
+        if (! row.isChoice())
+        {
+            Vst::String128 text {};
+            ASSERT_EQ (plugin.controller->getParamStringByValue (info.id, 0.0, text), kResultOk);
+            EXPECT_EQ (std::strtof (toUtf8 (text).c_str(), nullptr), row.minimum);
+            ASSERT_EQ (plugin.controller->getParamStringByValue (info.id, 1.0, text), kResultOk);
+            EXPECT_EQ (std::strtof (toUtf8 (text).c_str(), nullptr), row.maximum);
+        }
     }
 
-    const std::vector<std::string> ours { "Formant", "Gain (dB)", "Vibrato Rate (Hz)", "Vibrato Depth (%)", "Delay", "Reverb",
-                                          "Morvel", "Range", "Voice", "Key", "Scale" };
-    ASSERT_EQ (titles.size(), 12u);
-    EXPECT_EQ (std::vector<std::string> (titles.begin(), titles.begin() + 11), ours);
-    EXPECT_EQ (bypasses, 1);
+    Vst::ParameterInfo last {};
+    ASSERT_EQ (plugin.controller->getParameterInfo (static_cast<int32> (halvora::parameterCount), last), kResultOk);
+    EXPECT_NE (last.flags & Vst::ParameterInfo::kIsBypass, 0);
 }
 
 TEST (Vst3Parameters, ChoicesAreListsOfTheirNames)
@@ -83,44 +98,21 @@ TEST (Vst3Parameters, ChoicesAreListsOfTheirNames)
     ConnectedController plugin;
     ASSERT_NE (plugin.controller, nullptr);
 
-    const std::map<std::string, std::vector<std::string>> choices {
-        { "Range", { "Soprano", "Alto", "Tenor", "Baritone", "Bass" } },
-        { "Voice", { "Female", "Male" } },
-        { "Key", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" } },
-        { "Scale", { "Major", "Minor", "Dorian", "Mixolydian", "Chromatic" } },
-    };
-
-    int lists = 0;
-
-    for (int32 i = 0; i < plugin.controller->getParameterCount(); ++i)
+    for (const auto& row : halvora::parameterTable)
     {
+        SCOPED_TRACE (row.id);
         Vst::ParameterInfo info {};
-        ASSERT_EQ (plugin.controller->getParameterInfo (i, info), kResultOk);
-        const auto title = toUtf8 (info.title);
-        const auto isList = (info.flags & Vst::ParameterInfo::kIsList) != 0;
-        const auto found = choices.find (title);
+        ASSERT_EQ (plugin.controller->getParameterInfo (static_cast<int32> (row.index), info), kResultOk);
+        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsList) != 0, row.isChoice());
 
-        if (found == choices.end())
-        {
-            EXPECT_FALSE (isList) << title;
-            continue;
-        }
-
-        ++lists;
-        const auto& names = found->second;
-        EXPECT_TRUE (isList) << title;
-        ASSERT_EQ (info.stepCount, static_cast<int32> (names.size() - 1)) << title;
-
-        for (size_t k = 0; k < names.size(); ++k)
+        for (int k = 0; k < row.numChoices; ++k)
         {
             Vst::String128 text {};
-            const auto normalised = static_cast<double> (k) / static_cast<double> (names.size() - 1);
+            const auto normalised = static_cast<double> (k) / static_cast<double> (row.numChoices - 1);
             ASSERT_EQ (plugin.controller->getParamStringByValue (info.id, normalised, text), kResultOk);
-            EXPECT_EQ (toUtf8 (text), names[k]) << title << " " << k;
+            EXPECT_EQ (toUtf8 (text), row.choices[k]) << k;
         }
     }
-
-    EXPECT_EQ (lists, 4);
 }
 
 } // namespace

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # lilv, the library most Linux LV2 hosts use, finds the plug-in and reads its metadata
-# without a warning: its URI, class, maintainer and features, its four audio ports, its
-# eleven parameters as control ports (symbols, names, ranges, the choices' labels), its
-# latency port, its UI and its one preset, named "Untitled" as the Audio Unit layer names
-# it. The Turtle itself, read back by sordi, carries the version, writes the ranges as
-# decimals, sets every parameter to its default in the preset, never makes the UI need the
-# plug-in instance, and has no empty links.
+# without a warning: its URI, class, maintainer and features, its four audio ports, a
+# control port per parameter, its latency port, its UI and its one preset, named "Untitled"
+# as the Audio Unit layer names it. The Turtle itself, read back by sordi, carries the
+# version, writes the continuous ranges as decimals and the choices' as integers, sets every
+# parameter to its default in the preset, never makes the UI need the plug-in instance, and
+# has no empty links. The parameters are those halvora-render --list-params lists (the
+# parameter table); ParameterListing.Lv2Turtle holds their names, units and labels against it.
 set -euo pipefail
 
 bundle_dir="$1"     # the folder holding Halvora.lv2
 uri="$2"
 version="$3"        # the project version, major.minor.micro
+render="$4"         # halvora-render, for the parameter list
 bundle="$bundle_dir/Halvora.lv2"
 
 work="$(mktemp -d)"
@@ -59,7 +61,9 @@ expect_header()
 expect_header "Name" "Halvora"
 expect_header "Class" "Pitch Shifter Plugin"
 expect_header "Author" "Halvora Audio"
-expect_header "Has latency" "yes, reported by port 15"
+parameters="$("$render" --list-params)"
+latency=$((4 + $(wc -l <<< "$parameters")))
+expect_header "Has latency" "yes, reported by port $latency"
 expect_header "Required Features" "http://lv2plug.in/ns/ext/urid#map"
 expect_header "Optional Features" "$(printf '%s\n' http://lv2plug.in/ns/ext/buf-size#boundedBlockLength \
                                                  http://lv2plug.in/ns/ext/options#options \
@@ -101,8 +105,12 @@ expect_port()
         || fail "lv2info's port $port has $field \"$(port_values "$port" "$field")\", not \"$expected\""
 }
 
-[ "$(cut -f1 "$work/ports" | sort -un | paste -sd, -)" = "$(seq -s, 0 17)" ] \
-    || fail "lv2info does not show ports 0 to 17 and no others: $(cut -f1 "$work/ports" | sort -un | paste -sd, -)"
+# The four audio ports, one control port per parameter, the latency and the ON target's two:
+# numbered from 0 without a gap.
+last="$(cut -f1 "$work/ports" | sort -un | tail -n 1)"
+[ "$(cut -f1 "$work/ports" | sort -un | paste -sd, -)" = "$(seq -s, 0 "$last")" ] \
+    || fail "lv2info does not show ports 0 to $last and no others: $(cut -f1 "$work/ports" | sort -un | paste -sd, -)"
+[ "$last" -eq $((latency + 2)) ] || fail "lv2info shows ports up to $last, not the latency port $latency and the ON target's two"
 
 for port in 0 1 2 3; do
     if [ "$port" -lt 2 ]; then direction=In; else direction=Out; fi
@@ -113,62 +121,26 @@ for port in 0 1 2 3; do
     expect_port "$port" Designation "$([ "$channel" -eq 1 ] && echo left || echo right)"
 done
 
-# The parameters in the processor's order. The continuous ones with their range and default
-# as dsp.ttl writes them (decimals), and their unit; the choices, whose values 0, 1, ... are
-# the labels in order, with 0 the default.
-continuous="\
-4|formant|Formant|-1.0|1.0|0.0|
-5|gain|Gain (dB)|-24.0|24.0|0.0|db
-6|vibRate|Vibrato Rate (Hz)|0.1|10.0|5.0|hz
-7|vibDepth|Vibrato Depth (%)|0.0|100.0|0.0|pc
-8|delayMix|Delay|0.0|100.0|0.0|pc
-9|reverbMix|Reverb|0.0|100.0|0.0|pc
-10|morvel|Morvel|0.0|1.0|0.5|"
-choices="\
-11|range|Range|Soprano,Alto,Tenor,Baritone,Bass
-12|voice|Voice|Female,Male
-13|key|Key|C,C#,D,D#,E,F,F#,G,G#,A,A#,B
-14|scale|Scale|Major,Minor,Dorian,Mixolydian,Chromatic"
-
-as_printed() { awk -v v="$1" 'BEGIN { printf "%f", v }'; }
-
-while IFS='|' read -r port symbol name minimum maximum default unit; do
+# The parameters' ports are control inputs; their symbols, names, ranges, defaults, units and
+# labels are held against the parameter table through lilv by the listing test
+# (ParameterListing.Lv2Turtle).
+for ((port = 4; port < latency; port++)); do
     expect_port "$port" Type "ControlPort,InputPort"
-    expect_port "$port" Symbol "$symbol"
-    expect_port "$port" Name "$name"
-    expect_port "$port" Minimum "$(as_printed "$minimum")"
-    expect_port "$port" Maximum "$(as_printed "$maximum")"
-    expect_port "$port" Default "$(as_printed "$default")"
-    expect_port "$port" Properties ""
-    expect_port "$port" "Scale Points" ""
-done <<< "$continuous"
+done
 
-while IFS='|' read -r port symbol name labels; do
-    IFS=, read -r -a label <<< "$labels"
-    points="$(for i in "${!label[@]}"; do echo "$i = \"${label[$i]}\""; done | LC_ALL=C sort | paste -sd, -)"
-    expect_port "$port" Type "ControlPort,InputPort"
-    expect_port "$port" Symbol "$symbol"
-    expect_port "$port" Name "$name"
-    expect_port "$port" Minimum "$(as_printed 0)"
-    expect_port "$port" Maximum "$(as_printed $((${#label[@]} - 1)))"
-    expect_port "$port" Default "$(as_printed 0)"
-    expect_port "$port" Properties "enumeration,integer"
-    expect_port "$port" "Scale Points" "$points"
-done <<< "$choices"
-
-expect_port 15 Type "ControlPort,OutputPort"
-expect_port 15 Symbol "latency"
-expect_port 15 Designation "latency"
-expect_port 15 Properties "integer,notOnGUI,reportsLatency"
+expect_port "$latency" Type "ControlPort,OutputPort"
+expect_port "$latency" Symbol "latency"
+expect_port "$latency" Designation "latency"
+expect_port "$latency" Properties "integer,notOnGUI,reportsLatency"
 
 # The window's ON button travels to the plug-in that plays on an atom port hosts may leave out,
 # and the plug-in answers the window's question on another.
-expect_port 16 Type "AtomPort,InputPort"
-expect_port 16 Symbol "on_target"
-expect_port 16 Properties "connectionOptional,notOnGUI"
-expect_port 17 Type "AtomPort,OutputPort"
-expect_port 17 Symbol "on_target_report"
-expect_port 17 Properties "connectionOptional,notOnGUI"
+expect_port $((latency + 1)) Type "AtomPort,InputPort"
+expect_port $((latency + 1)) Symbol "on_target"
+expect_port $((latency + 1)) Properties "connectionOptional,notOnGUI"
+expect_port "$last" Type "AtomPort,OutputPort"
+expect_port "$last" Symbol "on_target_report"
+expect_port "$last" Properties "connectionOptional,notOnGUI"
 
 #==============================================================================
 # The Turtle as read back by sordi, with the bundle's files under one fixed folder URI so
@@ -225,33 +197,36 @@ expect_fact()
         || fail "$1: $2 has no $3 $4 ($5); it has: $(grep -F "$2"$'\t'"$3"$'\t' "$work/$1.facts" | cut -f3,4 | tr '\t\n' '  ')"
 }
 
-while IFS='|' read -r port symbol name minimum maximum default unit; do
-    expect_fact ports "$symbol" index "$port" integer
-    expect_fact ports "$symbol" minimum "$minimum" decimal
-    expect_fact ports "$symbol" maximum "$maximum" decimal
-    expect_fact ports "$symbol" default "$default" decimal
-    if [ -n "$unit" ]; then
-        expect_fact ports "$symbol" unit "$unit" link
-    elif grep -qP "^$symbol\tunit\t" "$work/ports.facts"; then
-        fail "$symbol has a unit, and none was meant"
-    fi
-    expect_fact preset "$symbol" value "$default" decimal
-done <<< "$continuous"
+# As dsp.ttl writes a decimal: always with a point.
+as_decimal() { if [[ "$1" == *.* ]]; then echo "$1"; else echo "$1.0"; fi; }
 
-while IFS='|' read -r port symbol name labels; do
-    IFS=, read -r -a label <<< "$labels"
+choice_line='choices (.*); default'
+continuous_line='([^ ]+) to ([^ ]+), step [^ ]+, default ([^ ]+)$'
+port=4
+while read -r symbol rest; do
     expect_fact ports "$symbol" index "$port" integer
-    expect_fact ports "$symbol" minimum 0 integer
-    expect_fact ports "$symbol" maximum $((${#label[@]} - 1)) integer
-    expect_fact ports "$symbol" default 0 integer
-    expect_fact preset "$symbol" value 0.0 decimal
-done <<< "$choices"
+    if [[ "$rest" =~ $choice_line ]]; then
+        IFS=, read -r -a label <<< "${BASH_REMATCH[1]}"
+        expect_fact ports "$symbol" minimum 0 integer
+        expect_fact ports "$symbol" maximum $((${#label[@]} - 1)) integer
+        expect_fact ports "$symbol" default 0 integer
+        expect_fact preset "$symbol" value 0.0 decimal
+    elif [[ "$rest" =~ $continuous_line ]]; then
+        expect_fact ports "$symbol" minimum "$(as_decimal "${BASH_REMATCH[1]}")" decimal
+        expect_fact ports "$symbol" maximum "$(as_decimal "${BASH_REMATCH[2]}")" decimal
+        expect_fact ports "$symbol" default "$(as_decimal "${BASH_REMATCH[3]}")" decimal
+        expect_fact preset "$symbol" value "$(as_decimal "${BASH_REMATCH[3]}")" decimal
+    else
+        fail "halvora-render --list-params wrote a line this test cannot read: $symbol $rest"
+    fi
+    port=$((port + 1))
+done <<< "$parameters"
 
 expect_fact ports latency unit frame link
 
-all_ids="$( (cut -d'|' -f2 <<< "$continuous"; cut -d'|' -f2 <<< "$choices") | sort)"
+all_ids="$(cut -d' ' -f1 <<< "$parameters" | sort)"
 [ "$(cut -f1 "$work/preset.facts" | sort -u)" = "$all_ids" ] \
-    || fail "the preset does not set exactly the eleven parameters: $(cut -f1 "$work/preset.facts" | sort -u | paste -sd, -)"
+    || fail "the preset does not set exactly the parameters: $(cut -f1 "$work/preset.facts" | sort -u | paste -sd, -)"
 
 # The preset in the manifest, where hosts find its name without reading further.
 has_triple() { grep -qxF "$2 ." "$work/$1.nt"; }

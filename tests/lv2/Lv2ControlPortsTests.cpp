@@ -154,9 +154,9 @@ TEST (Lv2ControlPorts, UnconnectedPortsLeaveTheirParametersAlone)
 {
     HalvoraAudioProcessor processor;
     Lv2ControlPorts ports (processor.apvts);
-    testutil::setPlain (processor, "reverbMix", 40.0f);
+    testutil::setPlain (processor, "gain", 4.0f);
     ports.apply();
-    EXPECT_EQ (heldValue (processor, "reverbMix"), 40.0f);
+    EXPECT_EQ (heldValue (processor, "gain"), 4.0f);
 }
 
 TEST (Lv2ControlPorts, ThePortsValuesReachTheValueTreeStateOncePublished)

@@ -36,8 +36,11 @@ TEST (HostValue, EveryChoiceIndexAndHalfWayComesBackWhole)
     // even one of k and k + 1, exactly, whatever the float range does with k / (n - 1).
     HalvoraAudioProcessor processor;
 
-    for (const auto& choice : choiceParameters)
+    for (const auto& choice : parameterTable)
     {
+        if (! choice.isChoice())
+            continue;
+
         const auto& parameter = testutil::param (processor, choice.id);
 
         for (int k = 0; k < choice.numChoices; ++k)

@@ -11,7 +11,7 @@
 #include "state/SavedState.h"
 #include "HalvoraVocabulary.h"
 
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 #include "state/PropertyList.h"
 #include "audiounit/AudioUnitHost.h"
 

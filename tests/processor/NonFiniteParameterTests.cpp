@@ -4,6 +4,7 @@
 // default and an infinity as the bound it points at: the output stays finite, and the
 // chain recovers as soon as the value is valid again.
 
+#include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 #include "HalvoraVocabulary.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -21,19 +23,18 @@ struct ParameterBounds
     float defaultValue, minimum, maximum;
 };
 
-const ParameterBounds parameters[] {
-    { halvora::ParamID::formant, 0.0f, -1.0f, 1.0f },
-    { halvora::ParamID::gain, 0.0f, -24.0f, 24.0f },
-    { halvora::ParamID::vibRate, 5.0f, 0.1f, 10.0f },
-    { halvora::ParamID::vibDepth, 0.0f, 0.0f, 100.0f },
-    { halvora::ParamID::delayMix, 0.0f, 0.0f, 100.0f },
-    { halvora::ParamID::reverbMix, 0.0f, 0.0f, 100.0f },
-    { halvora::ParamID::morvel, 0.5f, 0.0f, 1.0f },
-    { halvora::ParamID::range, 0.0f, 0.0f, 4.0f },
-    { halvora::ParamID::voice, 0.0f, 0.0f, 1.0f },
-    { halvora::ParamID::key, 0.0f, 0.0f, 11.0f },
-    { halvora::ParamID::scale, 0.0f, 0.0f, 4.0f },
-};
+/** Every parameter's default and bounds, from the table. */
+std::vector<ParameterBounds> everyParameter()
+{
+    std::vector<ParameterBounds> bounds;
+
+    for (const auto& row : testutil::parameterRows())
+        bounds.push_back ({ row.id, row.defaultValue, row.minimum, row.maximum });
+
+    return bounds;
+}
+
+const auto parameters = everyParameter();
 
 void PrintTo (const ParameterBounds& p, std::ostream* os) { *os << p.id; }
 
@@ -44,16 +45,9 @@ constexpr double sampleRate = 44100.0;
 /** Every stage on, correction included, so a non-finite value anywhere would show. */
 void switchEverythingOn (HalvoraAudioProcessor& processor)
 {
-    testutil::setPlain (processor, halvora::ParamID::formant, 0.3f);
-    testutil::setPlain (processor, halvora::ParamID::gain, 3.0f);
-    testutil::setPlain (processor, halvora::ParamID::vibRate, 6.0f);
-    testutil::setPlain (processor, halvora::ParamID::vibDepth, 50.0f);
-    testutil::setPlain (processor, halvora::ParamID::delayMix, 40.0f);
-    testutil::setPlain (processor, halvora::ParamID::reverbMix, 40.0f);
-    testutil::setPlain (processor, halvora::ParamID::morvel, 1.0f);
-    testutil::setPlain (processor, halvora::ParamID::range, 2.0f);
-    testutil::setPlain (processor, halvora::ParamID::key, 2.0f);
-    testutil::setPlain (processor, halvora::ParamID::scale, 1.0f);
+    for (const auto& row : testutil::parameterRows())
+        testutil::setPlain (processor, row.id, testutil::movedValue (row));
+
     processor.setActiveMvTarget (HalvoraAudioProcessor::MvTarget::keyButton);
 }
 

@@ -1,5 +1,10 @@
+// The parameters as Halvora promises them to hosts and saved states: the one hand-written
+// copy of the list, against which the table the plug-in is built from, and the processor
+// made from it, are checked. A row that moves or changes fails here.
+
 #include "helpers/TestHelpers.h"
 #include "HalvoraVocabulary.h"
+#include "parameters/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +15,24 @@ using testutil::setPlain;
 namespace
 {
 
+using halvora::ParameterUnit;
+
 struct ContinuousRow
 {
     const char* id;
     const char* name;
     float min, max, step, def;
+    ParameterUnit unit;
 };
 
 const ContinuousRow continuous[] {
-    { "formant", "Formant", -1.0f, 1.0f, 0.001f, 0.0f },
-    { "gain", "Gain (dB)", -24.0f, 24.0f, 0.01f, 0.0f },
-    { "vibRate", "Vibrato Rate (Hz)", 0.1f, 10.0f, 0.001f, 5.0f },
-    { "vibDepth", "Vibrato Depth (%)", 0.0f, 100.0f, 0.01f, 0.0f },
-    { "delayMix", "Delay", 0.0f, 100.0f, 0.1f, 0.0f },
-    { "reverbMix", "Reverb", 0.0f, 100.0f, 0.1f, 0.0f },
-    { "morvel", "Morvel", 0.0f, 1.0f, 0.001f, 0.5f },
+    { "formant", "Formant", -1.0f, 1.0f, 0.001f, 0.0f, ParameterUnit::none },
+    { "gain", "Gain (dB)", -24.0f, 24.0f, 0.01f, 0.0f, ParameterUnit::decibels },
+    { "vibRate", "Vibrato Rate (Hz)", 0.1f, 10.0f, 0.001f, 5.0f, ParameterUnit::hertz },
+    { "vibDepth", "Vibrato Depth (%)", 0.0f, 100.0f, 0.01f, 0.0f, ParameterUnit::percent },
+    { "delayMix", "Delay", 0.0f, 100.0f, 0.1f, 0.0f, ParameterUnit::percent },
+    { "reverbMix", "Reverb", 0.0f, 100.0f, 0.1f, 0.0f, ParameterUnit::percent },
+    { "morvel", "Morvel", 0.0f, 1.0f, 0.001f, 0.5f, ParameterUnit::none },
 };
 
 struct ChoiceRow
@@ -42,6 +50,44 @@ const ChoiceRow choices[] {
 };
 
 } // namespace
+
+TEST (Parameters, TheTableIsThePinnedList)
+{
+    // Rows are only ever appended: the first eleven stay as they are, each at its place.
+    ASSERT_GE (halvora::parameterCount, 11u);
+
+    for (std::size_t i = 0; i < 7; ++i)
+    {
+        const auto& row = halvora::parameterTable[i];
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (row.index, i);
+        EXPECT_STREQ (row.id, continuous[i].id);
+        EXPECT_STREQ (row.name, continuous[i].name);
+        EXPECT_EQ (row.kind, halvora::ParameterKind::continuous);
+        EXPECT_EQ (row.minimum, continuous[i].min);
+        EXPECT_EQ (row.maximum, continuous[i].max);
+        EXPECT_EQ (row.step, continuous[i].step);
+        EXPECT_EQ (row.defaultValue, continuous[i].def);
+        EXPECT_EQ (row.unit, continuous[i].unit);
+        EXPECT_EQ (row.numChoices, 0);
+    }
+
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const auto& row = halvora::parameterTable[7 + i];
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (row.index, 7 + i);
+        EXPECT_STREQ (row.id, choices[i].id);
+        EXPECT_STREQ (row.name, choices[i].name);
+        EXPECT_EQ (row.kind, halvora::ParameterKind::choice);
+        EXPECT_EQ (row.unit, ParameterUnit::list);
+        EXPECT_EQ (juce::StringArray (row.choices, row.numChoices), choices[i].choices);
+        EXPECT_EQ (row.minimum, 0.0f);
+        EXPECT_EQ (row.maximum, static_cast<float> (choices[i].choices.size() - 1));
+        EXPECT_EQ (row.step, 1.0f);
+        EXPECT_EQ (row.defaultValue, 0.0f);
+    }
+}
 
 TEST (Parameters, ElevenInRegistrationOrderWithTheirIdsAndNames)
 {

@@ -1,3 +1,4 @@
+#include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 #include "HalvoraVocabulary.h"
 
@@ -96,25 +97,11 @@ TEST (ProcessorShell, RefusedLayoutLeavesTheCurrentOne)
 TEST (ProcessorShell, RawValueHandlesReadTheDefaults)
 {
     HalvoraAudioProcessor processor;
-    const std::pair<const char*, float> defaults[] {
-        { halvora::ParamID::formant, 0.0f },
-        { halvora::ParamID::gain, 0.0f },
-        { halvora::ParamID::vibRate, 5.0f },
-        { halvora::ParamID::vibDepth, 0.0f },
-        { halvora::ParamID::delayMix, 0.0f },
-        { halvora::ParamID::reverbMix, 0.0f },
-        { halvora::ParamID::morvel, 0.5f },
-        { halvora::ParamID::range, 0.0f },
-        { halvora::ParamID::voice, 0.0f },
-        { halvora::ParamID::key, 0.0f },
-        { halvora::ParamID::scale, 0.0f },
-    };
-
-    for (const auto& [id, value] : defaults)
+    for (const auto& row : testutil::parameterRows())
     {
-        auto* raw = processor.apvts.getRawParameterValue (id);
-        ASSERT_NE (raw, nullptr) << id;
-        EXPECT_EQ (raw->load(), value) << id;
+        auto* raw = processor.apvts.getRawParameterValue (row.id);
+        ASSERT_NE (raw, nullptr) << row.id;
+        EXPECT_EQ (raw->load(), row.defaultValue) << row.id;
     }
 }
 

@@ -1,9 +1,14 @@
 #include "state/StateFraming.h"
+#include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 #include "state/SavedState.h"
 #include "HalvoraVocabulary.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 using testutil::getPlain;
 using testutil::setPlain;
@@ -78,29 +83,22 @@ TEST (SavedState, DefaultDocumentHasElevenChildrenInIdByteOrder)
     EXPECT_EQ (xml->getTagName(), "PARAMS");
     EXPECT_EQ (xml->getNumAttributes(), 0);
 
-    const std::pair<const char*, double> expected[] {
-        { halvora::ParamID::delayMix, 0.0 },
-        { halvora::ParamID::formant, 0.0 },
-        { halvora::ParamID::gain, 0.0 },
-        { halvora::ParamID::key, 0.0 },
-        { halvora::ParamID::morvel, 0.5 },
-        { halvora::ParamID::range, 0.0 },
-        { halvora::ParamID::reverbMix, 0.0 },
-        { halvora::ParamID::scale, 0.0 },
-        { halvora::ParamID::vibDepth, 0.0 },
-        { halvora::ParamID::vibRate, 5.0 },
-        { halvora::ParamID::voice, 0.0 },
-    };
+    // One child per parameter, sorted by ID, each at its default.
+    std::vector<const halvora::ParameterRow*> expected;
+    for (const auto& row : testutil::parameterRows())
+        expected.push_back (&row);
+    std::sort (expected.begin(), expected.end(), [] (auto* a, auto* b) { return std::string_view (a->id) < b->id; });
 
-    ASSERT_EQ (xml->getNumChildElements(), 11);
-    for (int i = 0; i < 11; ++i)
+    ASSERT_EQ (xml->getNumChildElements(), static_cast<int> (expected.size()));
+    for (int i = 0; i < xml->getNumChildElements(); ++i)
     {
         auto* child = xml->getChildElement (i);
+        const auto& row = *expected[static_cast<size_t> (i)];
         EXPECT_EQ (child->getTagName(), "PARAM");
         EXPECT_EQ (child->getAttributeName (0), "id");
         EXPECT_EQ (child->getAttributeName (1), "value");
-        EXPECT_EQ (child->getStringAttribute ("id"), expected[i].first);
-        EXPECT_EQ (child->getDoubleAttribute ("value"), expected[i].second);
+        EXPECT_EQ (child->getStringAttribute ("id"), row.id);
+        EXPECT_EQ (child->getDoubleAttribute ("value"), static_cast<double> (row.defaultValue));
     }
 }
 

@@ -1,9 +1,10 @@
 #include "Renderer.h"
+#include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 
 #include "HalvoraVocabulary.h"
 #include "dsp/stages/PitchTracking.h"
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 #include "state/PropertyList.h"
 #include "state/StateFraming.h"
 
@@ -186,11 +187,11 @@ TEST (RenderCommand, OutOfRangeValuesAreClampedWithAWarning)
 /** One parameter's bounds as a user types them, and the values one step (or one index) beyond. */
 struct BoundsCase
 {
-    const char* id;
-    const char* minimum;
-    const char* maximum;
-    const char* below;
-    const char* above;
+    std::string id;
+    std::string minimum;
+    std::string maximum;
+    std::string below;
+    std::string above;
     float minimumHeld;
     float maximumHeld;
 };
@@ -205,7 +206,7 @@ TEST_P (RenderBounds, EqualIsInsideAndOneStepBeyondWarns)
     const auto& c = GetParam();
     const struct
     {
-        const char* typed;
+        std::string typed;
         float held;
         bool warns;
     } tries[] {
@@ -218,33 +219,42 @@ TEST_P (RenderBounds, EqualIsInsideAndOneStepBeyondWarns)
         juce::StringArray warnings;
         EXPECT_EQ (halvora::applyParameterSetting (processor, { c.id, t.typed }, warnings), "");
         EXPECT_EQ (warnings.size(), t.warns ? 1 : 0) << c.id << "=" << t.typed << ": " << warnings.joinIntoString ("; ");
-        EXPECT_EQ (processor.apvts.getRawParameterValue (c.id)->load(), t.held) << c.id << "=" << t.typed;
+        EXPECT_EQ (processor.apvts.getRawParameterValue (juce::String (c.id))->load(), t.held) << c.id << "=" << t.typed;
     }
 }
 
-// The ranges and steps of the eleven parameters; a choice's bounds are its first and last index.
-const BoundsCase boundsCases[] {
-    { ParamID::formant, "-1", "1", "-1.001", "1.001", -1.0f, 1.0f },
-    { ParamID::gain, "-24", "24", "-24.01", "24.01", -24.0f, 24.0f },
-    { ParamID::vibRate, "0.1", "10", "0.099", "10.001", 0.1f, 10.0f },
-    { ParamID::vibDepth, "0", "100", "-0.01", "100.01", 0.0f, 100.0f },
-    { ParamID::delayMix, "0", "100", "-0.1", "100.1", 0.0f, 100.0f },
-    { ParamID::reverbMix, "0", "100", "-0.1", "100.1", 0.0f, 100.0f },
-    { ParamID::morvel, "0", "1", "-0.001", "1.001", 0.0f, 1.0f },
-    { ParamID::range, "0", "4", "-1", "5", 0.0f, 4.0f },
-    { ParamID::voice, "0", "1", "-1", "2", 0.0f, 1.0f },
-    { ParamID::key, "0", "11", "-1", "12", 0.0f, 11.0f },
-    { ParamID::scale, "0", "4", "-1", "5", 0.0f, 4.0f },
-};
+/** A number as a user types it: six decimals at most, no trailing zeros. */
+std::string typed (double value)
+{
+    return juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".").toStdString();
+}
+
+// The ranges and steps of every parameter, from the table; a choice's bounds are its first
+// and last index, and one index beyond.
+std::vector<BoundsCase> everyParametersBounds()
+{
+    std::vector<BoundsCase> cases;
+
+    for (const auto& row : testutil::parameterRows())
+    {
+        const double minimum = row.minimum, maximum = row.maximum, step = row.step;
+        cases.push_back ({ row.id, typed (minimum), typed (maximum), typed (minimum - step), typed (maximum + step),
+                           row.minimum, row.maximum });
+    }
+
+    return cases;
+}
+
+const auto boundsCases = everyParametersBounds();
 
 INSTANTIATE_TEST_SUITE_P (EveryParameter, RenderBounds, testing::ValuesIn (boundsCases),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.id); });
+                          [] (const auto& testInfo) { return testInfo.param.id; });
 
 // The same through the command line: every parameter at its minimum, then at its maximum, says
 // nothing; every one a step outside names itself in a warning of its own.
 TEST (RenderCommand, BoundsWarnOnlyOutside)
 {
-    const auto run = [] (const char* BoundsCase::*which) {
+    const auto run = [] (std::string BoundsCase::*which) {
         TempFolder dir;
         juce::StringArray args { "--save-state", dir.file ("s.bin").getFullPathName() };
 
@@ -266,10 +276,10 @@ TEST (RenderCommand, BoundsWarnOnlyOutside)
         const auto result = run (which);
         EXPECT_EQ (result.exitCode, 0) << result.output;
         const auto lines = juce::StringArray::fromLines (result.output.trim());
-        ASSERT_EQ (lines.size(), 11) << result.output;
+        ASSERT_EQ (lines.size(), static_cast<int> (boundsCases.size())) << result.output;
 
-        for (int i = 0; i < 11; ++i)
-            EXPECT_TRUE (lines[i].startsWith ("halvora-render: warning: " + juce::String (boundsCases[i].id) + " "))
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE (lines[i].startsWith ("halvora-render: warning: " + juce::String (boundsCases[static_cast<size_t> (i)].id) + " "))
                 << lines[i];
     }
 }

@@ -3,7 +3,7 @@
 // from other threads, and values no host should send.
 
 #include "HostSide.h"
-#include "helpers/HostEventLog.h"
+#include "HostEventLog.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,9 +2,10 @@
 
 #include "Lv2Turtle.h"
 
-#include "HalvoraVocabulary.h"
+#include "parameters/ParameterTable.h"
 #include "lv2/Lv2Ports.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -16,8 +17,6 @@
 namespace halvora::lv2
 {
 
-static_assert (continuousParameters.size() + choiceParameters.size() == parameterIDs.size(),
-               "every parameter is either continuous or a choice, and so gets a port");
 static_assert (audioOut2 + 1 == firstControl && latency + 1 == onTarget && onTarget + 1 == onTargetReport
                    && onTargetReport + 1 == numPorts,
                "the ports are the four audio ports, one per parameter, the latency, then the ON target's two");
@@ -122,49 +121,19 @@ namespace
     }
 
     //==============================================================================
-    const ContinuousParameter* continuousFor (std::string_view id)
+    /** LV2's name for the unit hosts show beside a value, where the parameter has one. */
+    const char* unitFor (ParameterUnit unit)
     {
-        for (const auto& parameter : continuousParameters)
-            if (id == parameter.id)
-                return &parameter;
+        switch (unit)
+        {
+            case ParameterUnit::decibels: return "units:db";
+            case ParameterUnit::hertz: return "units:hz";
+            case ParameterUnit::percent: return "units:pc";
+            case ParameterUnit::none:
+            case ParameterUnit::list: break;
+        }
 
         return nullptr;
-    }
-
-    const ChoiceParameter* choiceFor (std::string_view id)
-    {
-        for (const auto& parameter : choiceParameters)
-            if (id == parameter.id)
-                return &parameter;
-
-        return nullptr;
-    }
-
-    /** The unit hosts show beside a value, where the parameter has one. */
-    const char* unitFor (std::string_view id)
-    {
-        if (id == ParamID::gain)
-            return "units:db";
-
-        if (id == ParamID::vibRate)
-            return "units:hz";
-
-        if (id == ParamID::vibDepth || id == ParamID::delayMix || id == ParamID::reverbMix)
-            return "units:pc";
-
-        return nullptr;
-    }
-
-    /** The value a port starts at and the preset holds. */
-    float defaultValueOf (std::string_view id)
-    {
-        if (const auto* continuous = continuousFor (id))
-            return continuous->defaultValue;
-
-        if (choiceFor (id) != nullptr)
-            return 0.0f;
-
-        throw std::logic_error ("parameter " + std::string (id) + " is neither continuous nor a choice");
     }
 
     //==============================================================================
@@ -185,7 +154,7 @@ namespace
                  { "lv2:designation", channel == 0 ? "pg:left" : "pg:right" } };
     }
 
-    Properties continuousPort (const ContinuousParameter& parameter, std::uint32_t index)
+    Properties continuousPort (const ParameterRow& parameter, std::uint32_t index)
     {
         if (! (parameter.minimum <= parameter.defaultValue && parameter.defaultValue <= parameter.maximum))
             throw std::logic_error ("parameter " + std::string (parameter.id) + " has its default outside its range");
@@ -198,14 +167,14 @@ namespace
                           { "lv2:minimum", decimal (parameter.minimum) },
                           { "lv2:maximum", decimal (parameter.maximum) } };
 
-        if (const auto* unit = unitFor (parameter.id))
+        if (const auto* unit = unitFor (parameter.unit))
             port.emplace_back ("units:unit", unit);
 
         return port;
     }
 
     /** A choice's port holds the index of the choice; hosts show the labels. */
-    Properties choicePort (const ChoiceParameter& parameter, std::uint32_t index)
+    Properties choicePort (const ParameterRow& parameter, std::uint32_t index)
     {
         if (parameter.numChoices < 1)
             throw std::logic_error ("parameter " + std::string (parameter.id) + " has no choices");
@@ -220,25 +189,30 @@ namespace
                  { "lv2:index", integer (index) },
                  { "lv2:symbol", stringLiteral (parameter.id) },
                  { "lv2:name", stringLiteral (parameter.name) },
-                 { "lv2:default", integer (0) },
+                 { "lv2:default", integer (static_cast<int> (parameter.defaultValue)) },
                  { "lv2:minimum", integer (0) },
                  { "lv2:maximum", integer (parameter.numChoices - 1) },
                  { "lv2:portProperty", "lv2:integer, lv2:enumeration" },
                  { "lv2:scalePoint", blankNodeList (scalePoints, 2) } };
     }
 
-    Properties parameterPort (std::size_t parameterIndex)
+    Properties parameterPort (const ParameterRow& row)
     {
-        const std::string_view id = parameterIDs[parameterIndex];
-        const auto index = controlPortFor (parameterIndex);
+        const auto index = controlPortFor (row.index);
+        auto port = row.isChoice() ? choicePort (row, index) : continuousPort (row, index);
 
-        if (const auto* continuous = continuousFor (id))
-            return continuousPort (*continuous, index);
+        if (row.index >= firstBundleControls)
+        {
+            const auto isPortProperty = [] (const auto& property) { return property.first == "lv2:portProperty"; };
+            const auto existing = std::find_if (port.begin(), port.end(), isPortProperty);
 
-        if (const auto* choice = choiceFor (id))
-            return choicePort (*choice, index);
+            if (existing != port.end())
+                existing->second += ", lv2:connectionOptional";
+            else
+                port.emplace_back ("lv2:portProperty", "lv2:connectionOptional");
+        }
 
-        throw std::logic_error ("parameter " + std::string (id) + " is neither continuous nor a choice");
+        return port;
     }
 
     /** The processor adds no delay; the port tells hosts so, as a count of samples. */
@@ -275,8 +249,8 @@ namespace
         for (std::uint32_t index = audioIn1; index <= audioOut2; ++index)
             ports.push_back (audioPort (bundle, index));
 
-        for (std::size_t i = 0; i < parameterIDs.size(); ++i)
-            ports.push_back (parameterPort (i));
+        for (const auto& row : parameterTable)
+            ports.push_back (parameterPort (row));
 
         ports.push_back (latencyPort());
         ports.push_back (onTargetPort (true));
@@ -289,9 +263,9 @@ namespace
     {
         std::vector<Properties> values;
 
-        for (const auto* id : parameterIDs)
-            values.push_back ({ { "lv2:symbol", stringLiteral (id) },
-                                { "pset:value", decimal (defaultValueOf (id)) } });
+        for (const auto& row : parameterTable)
+            values.push_back ({ { "lv2:symbol", stringLiteral (row.id) },
+                                { "pset:value", decimal (row.defaultValue) } });
 
         return values;
     }

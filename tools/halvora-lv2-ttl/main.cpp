@@ -59,11 +59,11 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    const auto version = halvora::lv2::parseProjectVersion (HALVORA_VERSION);
+    const auto version = halvora::lv2::parseProjectVersion (HALVORA_VERSION_STRING);
 
     if (! version)
     {
-        std::cerr << "halvora-lv2-ttl: the version \"" HALVORA_VERSION "\" is not major.minor.micro\n";
+        std::cerr << "halvora-lv2-ttl: the version \"" HALVORA_VERSION_STRING "\" is not major.minor.micro\n";
         return 1;
     }
 

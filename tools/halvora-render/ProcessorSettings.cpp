@@ -1,9 +1,10 @@
 #include "ProcessorSettings.h"
 #include "StateFile.h"
 
-#include "HalvoraVocabulary.h"
 #include "PluginProcessor.h"
 #include "parameters/HostValue.h"
+#include "parameters/ParameterTable.h"
+#include "parameters/ParameterText.h"
 
 #include <cmath>
 #include <limits>
@@ -21,12 +22,13 @@ namespace
 
 juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
 {
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->getParameterID() == id)
-                return ranged;
+    // A parameter's place in the processor is its row in the table.
+    const auto index = parameterIndex (id.toStdString());
 
-    return nullptr;
+    if (index >= parameterCount)
+        return nullptr;
+
+    return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[static_cast<int> (index)]);
 }
 
 juce::String applyParameterSetting (juce::AudioProcessor& processor, const ParamSetting& setting, juce::StringArray& warnings)
@@ -36,12 +38,12 @@ juce::String applyParameterSetting (juce::AudioProcessor& processor, const Param
     if (param == nullptr)
         return "unknown parameter '" + setting.id + "' (see --list-params)";
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
-    {
-        auto index = choice->choices.indexOf (setting.value, false);
+    const auto& row = parameterTable[parameterIndex (setting.id.toStdString())];
 
-        if (index < 0)
-            index = choice->choices.indexOf (setting.value, true);
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param); choice != nullptr && row.isChoice())
+    {
+        const auto named = ParameterText::choiceIndex (row, setting.value.toStdString());
+        auto index = named.value_or (-1);
 
         if (index < 0)
         {
@@ -88,30 +90,23 @@ juce::String applyParameterSetting (juce::AudioProcessor& processor, const Param
     return {};
 }
 
-juce::String describeParameters (juce::AudioProcessor& processor)
+juce::String describeParameters()
 {
     juce::String table;
 
-    for (auto* p : processor.getParameters())
+    for (const auto& row : parameterTable)
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        auto line = juce::String (row.id).paddedRight (' ', 11) + ("\"" + juce::String (row.name) + "\"").paddedRight (' ', 22);
 
-        if (param == nullptr)
-            continue;
-
-        auto line = param->getParameterID().paddedRight (' ', 11) + ("\"" + param->getName (64) + "\"").paddedRight (' ', 22);
-
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+        if (row.isChoice())
         {
-            line << "choices " << choice->choices.joinIntoString (", ") << "; default "
-                 << choice->choices[static_cast<int> (choice->convertFrom0to1 (param->getDefaultValue()))];
+            line << "choices " << juce::StringArray (row.choices, row.numChoices).joinIntoString (", ") << "; default "
+                 << row.choices[static_cast<int> (row.defaultValue)];
         }
         else
         {
-            const auto& range = param->getNormalisableRange();
-            line << formatNumber (range.start) << " to " << formatNumber (range.end) << ", step "
-                 << formatNumber (range.interval) << ", default "
-                 << formatNumber (range.convertFrom0to1 (param->getDefaultValue()));
+            line << formatNumber (row.minimum) << " to " << formatNumber (row.maximum) << ", step " << formatNumber (row.step)
+                 << ", default " << formatNumber (row.defaultValue);
         }
 
         table << line << "\n";

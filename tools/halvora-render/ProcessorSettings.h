@@ -16,7 +16,7 @@ namespace halvora
 juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id);
 
 /** A table of the eleven parameters: ID, name, range, step, default, choices. */
-juce::String describeParameters (juce::AudioProcessor& processor);
+juce::String describeParameters();
 
 /** Sets one parameter from "-p ID=VALUE" text. Returns an error (usage) or empty;
     a value outside the range is clamped and a warning is added.

@@ -227,7 +227,7 @@ juce::String usageText()
 
 juce::String versionText()
 {
-    return juce::String ("halvora-render ") + JucePlugin_VersionString + " (JUCE " + juce::String (JUCE_MAJOR_VERSION) + "."
+    return juce::String ("halvora-render ") + HALVORA_VERSION_STRING + " (JUCE " + juce::String (JUCE_MAJOR_VERSION) + "."
          + juce::String (JUCE_MINOR_VERSION) + "." + juce::String (JUCE_BUILDNUMBER) + ")\n";
 }
 

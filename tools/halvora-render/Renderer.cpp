@@ -69,7 +69,7 @@ namespace
         if (options.listParams || options.listRanges)
         {
             if (options.listParams)
-                out << describeParameters (*processor);
+                out << describeParameters();
 
             if (options.listRanges)
                 out << describeRanges();

@@ -2,7 +2,7 @@
 #include "OutputFiles.h"
 
 #include "PluginProcessor.h"
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 #include "state/PropertyList.h"
 
 namespace halvora

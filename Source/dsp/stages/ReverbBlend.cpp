@@ -34,13 +34,13 @@ void ReverbBlend::reset()
 
 void ReverbBlend::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
 {
-    const auto reverbMix = blendFromPercent (settings.mixPercent);
+    const auto wetShare = blendFromPercent (settings.mixPercent);
 
-    if (reverbMix > 0.0f)
-        blend (buffer, reverbMix);
+    if (wetShare > 0.0f)
+        blend (buffer, wetShare);
 }
 
-void ReverbBlend::blend (juce::AudioBuffer<float>& buffer, float reverbMix) noexcept
+void ReverbBlend::blend (juce::AudioBuffer<float>& buffer, float wetShare) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
@@ -59,7 +59,7 @@ void ReverbBlend::blend (juce::AudioBuffer<float>& buffer, float reverbMix) noex
         const auto* wet = reverbScratch.getReadPointer (c);
 
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = samples[i] * (1.0f - reverbMix) + wet[i] * reverbMix;
+            samples[i] = samples[i] * (1.0f - wetShare) + wet[i] * wetShare;
     }
 }
 

@@ -38,7 +38,7 @@ public:
     void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 
 private:
-    void blend (juce::AudioBuffer<float>&, float reverbMix) noexcept;
+    void blend (juce::AudioBuffer<float>&, float wetShare) noexcept;
 
     VoiceReverb reverb; // juce::Reverb's arithmetic exactly, with cheaper wrapping
     juce::Reverb::Parameters reverbParams;

@@ -2,7 +2,7 @@
 
 #include "helpers/TestHelpers.h"
 
-#include "state/AUPresetState.h"
+#include "au/AUPresetState.h"
 
 #include "HalvoraVocabulary.h"
 

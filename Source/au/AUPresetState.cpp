@@ -1,5 +1,5 @@
 #include "AUPresetState.h"
-#include "PropertyList.h"
+#include "state/PropertyList.h"
 
 namespace AUPresetState
 {
@@ -44,7 +44,7 @@ namespace
 
 AudioComponentDescription halvoraDescription() noexcept
 {
-    return { kAudioUnitType_MusicDevice, fourCharCode ("Hlv1"), fourCharCode ("Hlvr"), 0, 0 };
+    return { kAudioUnitType_MusicDevice, fourCharCode (HALVORA_AU_SUBTYPE), fourCharCode (HALVORA_AU_MANUFACTURER), 0, 0 };
 }
 
 juce::var makeDictionary (juce::AudioProcessor& processor, const AudioComponentDescription& description,

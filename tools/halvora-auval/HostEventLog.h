@@ -8,7 +8,7 @@
 #include <vector>
 
 /** A host's record of the events its instances send through AUEventListenerNotify, for
-    the hosts of this project (halvora-auval and the tests). Such a host defines that
+    the hosts of this project (halvora-auval, and the tests' host, which takes it from here). Such a host defines that
     function and hands each event to add().
 */
 namespace HostEventLog
