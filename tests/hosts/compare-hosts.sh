@@ -12,10 +12,37 @@ trap 'rm -rf "$work"' EXIT
 "$render" -q --demo --demo-input "$work/mono.wav" "$work/unused.wav"
 "$host_check" --make-stereo "$work/mono.wav" "$work/stereo.wav"
 
-# Every parameter the hosts can reach (the ON buttons live in the editor, so correction
-# stays off), as normalised values that land exactly on their plain values.
-normalised=(gain=0.75 formant=0.25 vibDepth=0.3 vibRate=0.5 delayMix=0.4 reverbMix=0.4 range=0.5 key=0.5454545 scale=0.25)
-plain=(-p gain=12 -p formant=-0.5 -p vibDepth=30 -p vibRate=5.05 -p delayMix=40 -p reverbMix=40 -p range=Tenor -p key=F# -p scale=Dorian)
+# Every parameter the hosts can reach, as halvora-render --list-params lists them (the ON
+# buttons live in the editor, so correction stays off): a continuous one at a fraction of its
+# range that lands on its step grid, a choice at the middle of its list, each as the
+# normalised value a host sends and the plain value halvora-render takes.
+settings="$("$render" --list-params | python3 -c '
+import re, sys
+from decimal import Decimal
+fractions = [Decimal(f) for f in ("0.25", "0.75", "0.3", "0.7", "0.4", "0.6", "0.8")]
+normalised, plain = [], []
+for index, line in enumerate(sys.stdin):
+    symbol = line.split()[0]
+    continuous = re.search(r"(\S+) to (\S+), step (\S+),", line)
+    choices = re.search(r"choices (.*);", line)
+    if continuous:
+        low, high, step = (Decimal(v) for v in continuous.groups())
+        steps = round(fractions[index % len(fractions)] * (high - low) / step)
+        normalised.append("%s=%.9g" % (symbol, steps * step / (high - low)))
+        plain += ["-p", "%s=%s" % (symbol, low + steps * step)]
+    elif choices:
+        names = choices.group(1).split(", ")
+        middle = len(names) // 2
+        normalised.append("%s=%.9g" % (symbol, middle / (len(names) - 1)))
+        plain += ["-p", "%s=%s" % (symbol, names[middle])]
+    else:
+        sys.exit("halvora-render --list-params wrote a line this test cannot read: " + line.strip())
+print(" ".join(normalised))
+print(" ".join(plain))
+')"
+read -r -a normalised <<< "$(sed -n 1p <<< "$settings")"
+read -r -a plain <<< "$(sed -n 2p <<< "$settings")"
+echo "settings: ${plain[*]}"
 
 for block in 512 333; do
     "$render" -q --block "$block" "${plain[@]}" "$work/stereo.wav" "$work/reference-$block.wav"
