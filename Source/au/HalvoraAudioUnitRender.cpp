@@ -3,6 +3,7 @@
 
 #include "AUProperty.h"
 #include "HalvoraAudioUnit.h"
+#include "hosting/HostBlock.h"
 
 #include <cstring>
 
@@ -148,7 +149,7 @@ OSStatus HalvoraAudioUnit::setRenderingProperty (AudioUnitPropertyID id, AudioUn
             return AUProperty::take<UInt32> (
                 inData, inDataSize, kAudioUnitErr_InvalidPropertyValue,
                 [this] (UInt32 frames) {
-                    if (frames == 0 || frames > 65536)
+                    if (frames == 0 || frames > halvora::largestHostBlock)
                         return Taken::refusal (kAudioUnitErr_InvalidPropertyValue);
 
                     return AUProperty::storeUnlessInitialised (maxFramesPerSlice, frames, initialised);

@@ -1,6 +1,5 @@
 #include "ClapParameters.h"
 
-#include "parameters/HostValue.h"
 #include "parameters/ParameterText.h"
 
 #include <algorithm>
@@ -9,20 +8,17 @@
 namespace halvora::clap
 {
 
-ClapParameters::ClapParameters (juce::AudioProcessorValueTreeState& state)
+ClapParameters::ClapParameters (HostParameterDoor& parameterDoor)
+    : door (parameterDoor)
 {
     for (std::size_t i = 0; i < count; ++i)
-    {
-        entries[i].parameter = state.getParameter (parameterIDs[i]);
-        jassert (entries[i].parameter != nullptr);
-        entries[i].parameter->addListener (this);
-    }
+        door.parameter (i).addListener (this);
 }
 
 ClapParameters::~ClapParameters()
 {
-    for (auto& entry : entries)
-        entry.parameter->removeListener (this);
+    for (std::size_t i = 0; i < count; ++i)
+        door.parameter (i).removeListener (this);
 }
 
 void ClapParameters::setHost (const clap_host_t* clapHost, const clap_host_params_t* params) noexcept
@@ -33,7 +29,7 @@ void ClapParameters::setHost (const clap_host_t* clapHost, const clap_host_param
 
 juce::RangedAudioParameter* ClapParameters::parameterFor (clap_id id) const noexcept
 {
-    return id < count ? entries[id].parameter : nullptr;
+    return id < count ? &door.parameter (id) : nullptr;
 }
 
 //==============================================================================
@@ -120,33 +116,24 @@ void ClapParameters::applyHostEvents (const clap_input_events_t* in) noexcept
 
         const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (header);
 
-        if (auto* parameter = parameterFor (event.param_id))
-        {
-            // The framework's setter is public on the base class; it only stores.
-            juce::AudioProcessorParameter& base = *parameter;
-            base.setValue (HostValue::fromPlain (*parameter, event.value));
-            entries[event.param_id].unpublished.store (true);
-        }
+        if (event.param_id < count)
+            door.store (event.param_id, event.value);
     }
 }
 
 void ClapParameters::publishChanges()
 {
-    const juce::ScopedValueSetter<bool> fromHost (notEditorChanges, true);
-
-    for (auto& entry : entries)
-        if (entry.unpublished.exchange (false))
-            entry.parameter->sendValueChangedMessageToListeners (entry.parameter->getValue());
+    door.publishChanges();
 }
 
 void ClapParameters::beginRestore() noexcept
 {
-    notEditorChanges = true;
+    restoring = true;
 }
 
 void ClapParameters::endRestore() noexcept
 {
-    notEditorChanges = false;
+    restoring = false;
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
@@ -191,7 +178,8 @@ void ClapParameters::sendEditorEvents (const clap_output_events_t* out) noexcept
 
 void ClapParameters::queueEditorEvent (std::uint16_t type, int parameterIndex, double plain) noexcept
 {
-    if (notEditorChanges || parameterIndex < 0 || parameterIndex >= static_cast<int> (count))
+    // What the host or a restore set is no edit to send back to the host.
+    if (restoring || door.isPublishing() || parameterIndex < 0 || parameterIndex >= static_cast<int> (count))
         return;
 
     // A full queue (a host that neither processes nor flushes) drops the newest edit.

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "parameters/ParameterTable.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "hosting/HostParameterDoor.h"
 
 #include <clap/events.h>
 #include <clap/ext/params.h>
@@ -22,17 +20,17 @@ namespace halvora::clap
     units, a choice's index for a choice.
 
     Both directions run through queues of events:
-    - The host's events (in process or flush) hand the value to the parameter object
-      itself through the host-value rule: an atomic store, no lock, no allocation, no
-      message. The parameter's listeners (the value-tree state that saves it, the editor)
-      hear of it later, from publishChanges(), on the main thread.
+    - The host's events (in process or flush) go through the plug-in core's parameter
+      door, which stores them for the next block; the parameters' listeners (the
+      value-tree state that saves it, the editor) hear of them later, from
+      publishChanges(), on the main thread.
     - The editor's gestures and values are queued on the main thread and handed to the
       host in the next process or flush, as the begin, value, end events it records.
 */
 class ClapParameters final : private juce::AudioProcessorParameter::Listener
 {
 public:
-    explicit ClapParameters (juce::AudioProcessorValueTreeState&);
+    explicit ClapParameters (HostParameterDoor&);
     ~ClapParameters() override;
 
     static constexpr std::uint32_t count = static_cast<std::uint32_t> (parameterCount);
@@ -69,12 +67,6 @@ private:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
     void queueEditorEvent (std::uint16_t type, int parameterIndex, double plain) noexcept;
 
-    struct Entry
-    {
-        juce::RangedAudioParameter* parameter = nullptr;
-        std::atomic<bool> unpublished { false };
-    };
-
     struct EditorEvent
     {
         std::uint16_t type = 0;
@@ -82,7 +74,7 @@ private:
         double value = 0.0;
     };
 
-    std::array<Entry, count> entries;
+    HostParameterDoor& door;
 
     // Written on the main thread only, read by the one thread that processes or flushes.
     static constexpr int editorQueueSize = 512;
@@ -92,8 +84,8 @@ private:
     const clap_host_t* host = nullptr;
     const clap_host_params_t* hostParams = nullptr;
 
-    // Main thread: set while values reach the listeners from the host or a restore.
-    bool notEditorChanges = false;
+    // Main thread: set while values reach the listeners from a restore.
+    bool restoring = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapParameters)
 };

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace halvora::clap
 {
@@ -25,8 +24,7 @@ const clap_plugin_t* ClapPlugin::create (const clap_host_t* host)
 
 ClapPlugin::ClapPlugin (const clap_host_t* clapHost)
     : host (clapHost),
-      processor (std::make_unique<HalvoraAudioProcessor>()),
-      parameters (processor->apvts)
+      parameters (core.parameters())
 {
     plugin = {
         &descriptor(),
@@ -37,7 +35,7 @@ ClapPlugin::ClapPlugin (const clap_host_t* clapHost)
         [] (const clap_plugin_t* p) { of (p).deactivate(); },
         [] (const clap_plugin_t*) { return true; },
         [] (const clap_plugin_t*) {},
-        [] (const clap_plugin_t* p) { of (p).processor->reset(); },
+        [] (const clap_plugin_t* p) { of (p).getProcessor().reset(); },
         [] (const clap_plugin_t* p, const clap_process_t* process) {
             return process != nullptr ? of (p).process (*process) : CLAP_PROCESS_ERROR;
         },
@@ -70,12 +68,7 @@ bool ClapPlugin::init()
 //==============================================================================
 bool ClapPlugin::activate (double sampleRate, std::uint32_t maxFrames)
 {
-    maxBlock = std::clamp (maxFrames, std::uint32_t { 1 }, largestMaxBlock);
-    const auto blockLength = static_cast<int> (maxBlock);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockLength);
-    processor->prepareToPlay (sampleRate, blockLength);
-    block.setSize (2, blockLength);
-    block.clear();
+    core.activate (sampleRate, maxFrames);
     active = true;
     return true;
 }
@@ -83,7 +76,7 @@ bool ClapPlugin::activate (double sampleRate, std::uint32_t maxFrames)
 void ClapPlugin::deactivate()
 {
     active = false;
-    processor->releaseResources();
+    core.deactivate();
     parameters.publishChanges();
 }
 
@@ -105,30 +98,8 @@ clap_process_status ClapPlugin::process (const clap_process_t& p) noexcept
     const auto numChannels = static_cast<int> (std::min (out.channel_count, std::uint32_t { 2 }));
     const auto inChannels = in != nullptr ? in->channel_count : 0u;
 
-    for (std::uint32_t done = 0; done < p.frames_count && numChannels > 0;)
-    {
-        const auto count = std::min (maxBlock, p.frames_count - done);
-
-        // A single input channel feeds both sides of a stereo output.
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float* source = inChannels > 0 ? in->data32[std::min (static_cast<std::uint32_t> (ch), inChannels - 1)] : nullptr;
-
-            if (source != nullptr)
-                std::copy (source + done, source + done + count, block.getWritePointer (ch));
-            else
-                std::fill (block.getWritePointer (ch), block.getWritePointer (ch) + count, 0.0f);
-        }
-
-        juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), numChannels, static_cast<int> (count));
-        processor->processBlock (piece, noMidi);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            if (auto* destination = out.data32[ch])
-                std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + count, destination + done);
-
-        done += count;
-    }
+    // A single input channel feeds both sides of a stereo output.
+    core.run (inChannels > 0 ? in->data32 : nullptr, inChannels, out.data32, numChannels, p.frames_count);
 
     for (auto ch = static_cast<std::uint32_t> (numChannels); ch < out.channel_count; ++ch)
         if (auto* destination = out.data32[ch])
@@ -151,11 +122,7 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
 //==============================================================================
 bool ClapPlugin::saveState (const clap_ostream_t* stream)
 {
-    // What the host's events set reaches the value-tree state first, so the processor's
-    // save writes what its blocks play.
-    parameters.publishChanges();
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
+    const auto saved = core.save();
     return Streams::writeAll (stream, saved.getData(), saved.getSize());
 }
 
@@ -163,14 +130,11 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
 {
     const auto bytes = Streams::readAll (stream);
 
-    if (! bytes || bytes->getSize() > static_cast<std::size_t> (std::numeric_limits<int>::max())
-        || ! HalvoraAudioProcessor::isReadableState (bytes->getData(), static_cast<int> (bytes->getSize())))
+    if (! bytes || ! PluginCore::canRestore (bytes->getData(), bytes->getSize()))
         return false;
 
-    // A parameter the state leaves out keeps what the host's events last gave it.
-    parameters.publishChanges();
     parameters.beginRestore();
-    processor->setStateInformation (bytes->getData(), static_cast<int> (bytes->getSize()));
+    core.restore (bytes->getData(), bytes->getSize());
     parameters.endRestore();
     return true;
 }
@@ -188,7 +152,7 @@ bool ClapPlugin::createGui (const char* api, bool isFloating)
     if (! hostTimers->register_timer (host, periodMs, &guiTimer))
         return false;
 
-    gui = std::make_unique<ClapGui> (*processor);
+    gui = std::make_unique<ClapGui> (getProcessor());
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PluginProcessor.h"
-#include "hosting/PluginMessageLoop.h"
 #include "clap/ClapParameters.h"
+#include "hosting/PluginCore.h"
+#include "hosting/PluginMessageLoop.h"
 
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
@@ -20,13 +20,14 @@ class ClapGui;
 const clap_plugin_descriptor_t& descriptor() noexcept;
 
 //==============================================================================
-/** One Halvora in a CLAP host: the processor, its parameters as the host sees them, its
-    state and its editor.
+/** One Halvora in a CLAP host: the translation of the host's calls (activation, process,
+    parameters, state, editor) into calls on the plug-in core.
 
     process() applies the block's parameter events first (a host change takes effect at
-    the start of the block it arrives in, as in the other formats), then runs the audio in
-    pieces of at most the longest block the host announced in activate(). One stereo input
-    and one stereo output; a host that hands a single channel gets it processed as mono.
+    the start of the block it arrives in, as in the other formats), then has the core run
+    the audio in pieces of at most the longest block the host announced in activate(). One
+    stereo input and one stereo output; a host that hands a single channel gets it
+    processed as mono.
 */
 class ClapPlugin final
 {
@@ -34,10 +35,7 @@ public:
     /** The plug-in as the host holds it; its destroy call deletes it. */
     static const clap_plugin_t* create (const clap_host_t*);
 
-    HalvoraAudioProcessor& getProcessor() noexcept { return *processor; }
-
-    /** The largest block activate() prepares for; hosts announcing more are served in pieces. */
-    static constexpr std::uint32_t largestMaxBlock = 65536;
+    HalvoraAudioProcessor& getProcessor() noexcept { return core.getProcessor(); }
 
 private:
     explicit ClapPlugin (const clap_host_t*);
@@ -69,14 +67,8 @@ private:
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PluginMessageThread messageThread;
 
-    std::unique_ptr<HalvoraAudioProcessor> processor;
+    PluginCore core;
     ClapParameters parameters;
-
-    // The host's audio is copied through here, so that it may hand the same buffer as input
-    // and output; sized in activate().
-    juce::AudioBuffer<float> block;
-    juce::MidiBuffer noMidi;
-    std::uint32_t maxBlock = 0;
 
     // Set on the main thread between blocks; flush reads it to know which thread calls it.
     std::atomic<bool> active { false };

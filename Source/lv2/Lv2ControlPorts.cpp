@@ -1,7 +1,5 @@
 #include "Lv2ControlPorts.h"
 
-#include "parameters/HostValue.h"
-
 #include <cstring>
 
 namespace halvora::lv2
@@ -16,13 +14,9 @@ namespace
     }
 } // namespace
 
-Lv2ControlPorts::Lv2ControlPorts (juce::AudioProcessorValueTreeState& state)
+Lv2ControlPorts::Lv2ControlPorts (HostParameterDoor& parameterDoor)
+    : door (parameterDoor)
 {
-    for (std::size_t i = 0; i < numParameters; ++i)
-    {
-        controls[i].parameter = state.getParameter (parameterIDs[i]);
-        jassert (controls[i].parameter != nullptr);
-    }
 }
 
 void Lv2ControlPorts::connect (std::size_t parameterIndex, const float* port) noexcept
@@ -43,13 +37,6 @@ void Lv2ControlPorts::takePortValuesAsApplied() noexcept
             control.seen = true;
         }
     }
-}
-
-void Lv2ControlPorts::publishChanges()
-{
-    for (auto& control : controls)
-        if (control.unpublished.exchange (false))
-            control.parameter->sendValueChangedMessageToListeners (control.parameter->getValue());
 }
 
 void Lv2ControlPorts::apply() noexcept
@@ -73,12 +60,7 @@ void Lv2ControlPorts::apply() noexcept
         control.takeNextAsApplied = false;
 
         if (apply)
-        {
-            // The framework's setter is public on the base class; it only stores.
-            juce::AudioProcessorParameter& parameter = *control.parameter;
-            parameter.setValue (HostValue::fromPlain (*control.parameter, value));
-            control.unpublished.store (true);
-        }
+            door.store (i, value);
     }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "HalvoraVocabulary.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "hosting/HostParameterDoor.h"
 
 #include <array>
 #include <atomic>
@@ -19,15 +17,14 @@ namespace halvora::lv2
     changed since the last run is applied, so a restored state is not undone by ports that
     the host did not restore with it.
 
-    apply() runs on the audio thread: it hands the value to the parameter object itself
-    (an atomic store, which the processor's next block reads), without locks, allocation or
-    messages. Telling the parameter's listeners (the value-tree state that saves it) waits
-    for publishChanges() on a thread where that may lock and allocate.
+    apply() runs on the audio thread and hands the values through the plug-in core's
+    parameter door, which stores them for the next block; the door tells the parameters'
+    listeners later, on the main thread.
 */
 class Lv2ControlPorts final
 {
 public:
-    explicit Lv2ControlPorts (juce::AudioProcessorValueTreeState& state);
+    explicit Lv2ControlPorts (HostParameterDoor& door);
 
     /** Where the host keeps the parameter's value; null when the port is not connected. */
     void connect (std::size_t parameterIndex, const float* port) noexcept;
@@ -43,25 +40,18 @@ public:
     */
     void takePortValuesAsApplied() noexcept;
 
-    /** Tells the listeners of every parameter apply() changed since the last call, so the
-        value-tree state holds what the blocks read. Before a save or a restore, never on
-        the audio thread.
-    */
-    void publishChanges();
-
-    static constexpr std::size_t numParameters = parameterIDs.size();
+    static constexpr std::size_t numParameters = parameterCount;
 
 private:
     struct Control
     {
-        juce::RangedAudioParameter* parameter = nullptr;
-        std::atomic<bool> unpublished { false };
         const float* port = nullptr;
         std::uint32_t lastSeenBits = 0;
         bool seen = false;
         bool takeNextAsApplied = false;
     };
 
+    HostParameterDoor& door;
     std::array<Control, numParameters> controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Lv2ControlPorts)

@@ -1,5 +1,6 @@
 #include "Lv2Instance.h"
 
+#include "hosting/HostBlock.h"
 #include "lv2/Lv2Features.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2StateText.h"
@@ -42,7 +43,7 @@ namespace
             std::memcpy (&length, option.value, sizeof length);
 
             if (length > 0)
-                return std::min (static_cast<std::uint32_t> (length), largestMaxBlock);
+                return std::min (static_cast<std::uint32_t> (length), largestHostBlock);
         }
 
         return defaultMaxBlock;
@@ -72,8 +73,7 @@ Lv2Instance::Lv2Instance (double rate, std::uint32_t maxBlockLength, const LV2_U
       stateKey (map.map (map.handle, pluginUriWith (stateKeySuffix).c_str())),
       legacyStateKey (map.map (map.handle, pluginUriWith (legacyStateKeySuffix).c_str())),
       atomString (map.map (map.handle, LV2_ATOM__String)),
-      processor (std::make_unique<HalvoraAudioProcessor>()),
-      controls (processor->apvts),
+      controls (core.parameters()),
       onTargetUrids (OnTargetUrids::map (map))
 {
 }
@@ -99,16 +99,12 @@ void Lv2Instance::connectPort (std::uint32_t port, void* data) noexcept
 
 void Lv2Instance::activate()
 {
-    const auto blockLength = static_cast<int> (maxBlock);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockLength);
-    processor->prepareToPlay (sampleRate, blockLength);
-    block.setSize (2, blockLength);
-    block.clear();
+    core.activate (sampleRate, maxBlock);
 }
 
 void Lv2Instance::deactivate()
 {
-    processor->releaseResources();
+    core.deactivate();
 }
 
 void Lv2Instance::exchangeOnTargetMessages() noexcept
@@ -116,20 +112,12 @@ void Lv2Instance::exchangeOnTargetMessages() noexcept
     if (onTargetPort != nullptr)
     {
         const auto input = readOnTargetInput (onTargetUrids, *onTargetPort);
-
-        if (input.lastTarget)
-            processor->setActiveMvTarget (static_cast<HalvoraAudioProcessor::MvTarget> (*input.lastTarget));
-
-        onTargetAsked = onTargetAsked || input.asked;
+        core.takeOnTargetMessage (input.lastTarget, input.asked);
     }
 
     if (onTargetReportPort != nullptr)
-    {
-        const auto answer = onTargetAsked ? std::optional<int> (static_cast<int> (processor->getActiveMvTarget())) : std::nullopt;
-
-        if (writeOnTargetReport (onTargetUrids, *onTargetReportPort, answer))
-            onTargetAsked = false;
-    }
+        if (writeOnTargetReport (onTargetUrids, *onTargetReportPort, core.pendingOnTargetAnswer()))
+            core.onTargetAnswered();
 }
 
 void Lv2Instance::run (std::uint32_t numSamples) noexcept
@@ -144,29 +132,14 @@ void Lv2Instance::run (std::uint32_t numSamples) noexcept
         return;
 
     // Not activated: nothing was prepared, so the run passes nothing on.
-    if (block.getNumSamples() < static_cast<int> (maxBlock))
+    if (! core.isActive())
     {
         for (auto* out : outputs)
             std::fill (out, out + numSamples, 0.0f);
         return;
     }
 
-    for (std::uint32_t done = 0; done < numSamples;)
-    {
-        const auto count = std::min (maxBlock, numSamples - done);
-
-        for (int ch = 0; ch < 2; ++ch)
-            std::copy (inputs[static_cast<std::size_t> (ch)] + done, inputs[static_cast<std::size_t> (ch)] + done + count,
-                       block.getWritePointer (ch));
-
-        juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), 2, static_cast<int> (count));
-        processor->processBlock (piece, noMidi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + count, outputs[static_cast<std::size_t> (ch)] + done);
-
-        done += count;
-    }
+    core.run (inputs.data(), 2, outputs.data(), 2, numSamples);
 }
 
 //==============================================================================
@@ -175,11 +148,7 @@ LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Ha
     if (store == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
 
-    // What the control ports set reaches the value-tree state first, so the processor's
-    // save writes what its blocks play.
-    controls.publishChanges();
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
+    const auto saved = core.save();
 
     // Saved as the text of Halvora's state document, which a session file keeps readable.
     const auto text = Lv2StateText::textOf (saved);
@@ -214,12 +183,10 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
         return LV2_STATE_ERR_NO_PROPERTY;
     }
 
-    if (! stateBlock || ! HalvoraAudioProcessor::isReadableState (stateBlock->getData(), static_cast<int> (stateBlock->getSize())))
+    if (! stateBlock || ! PluginCore::canRestore (stateBlock->getData(), stateBlock->getSize()))
         return LV2_STATE_ERR_UNKNOWN;
 
-    // A parameter the state leaves out keeps what the ports last gave it.
-    controls.publishChanges();
-    processor->setStateInformation (stateBlock->getData(), static_cast<int> (stateBlock->getSize()));
+    core.restore (stateBlock->getData(), stateBlock->getSize());
     controls.takePortValuesAsApplied();
     return LV2_STATE_SUCCESS;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "hosting/PluginCore.h"
+#include "hosting/PluginMessageLoop.h"
 #include "lv2/Lv2ControlPorts.h"
 #include "lv2/Lv2OnTarget.h"
-
-#include "hosting/PluginMessageLoop.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -16,11 +15,11 @@ namespace halvora::lv2
 {
 
 //==============================================================================
-/** One Halvora in an LV2 host: the processor, the ports the host connects, and the state
-    the host saves and restores.
+/** One Halvora in an LV2 host: the translation of the host's calls (ports, runs, state)
+    into calls on the plug-in core.
 
-    run() reads the control ports, then processes the host's run in pieces of at most the
-    block length the processor was prepared for: the host's maximum block length when it
+    run() reads the control ports, then has the core process the host's run in pieces of at
+    most the block length it was prepared for: the host's maximum block length when it
     announces one through the options feature, otherwise a fixed length.
 */
 class Lv2Instance final
@@ -39,7 +38,7 @@ public:
     LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    HalvoraAudioProcessor& getProcessor() noexcept { return *processor; }
+    HalvoraAudioProcessor& getProcessor() noexcept { return core.getProcessor(); }
     std::uint32_t getMaxBlock() const noexcept { return maxBlock; }
 
 private:
@@ -56,7 +55,7 @@ private:
     const std::uint32_t maxBlock;
     const LV2_URID stateKey, legacyStateKey, atomString;
 
-    std::unique_ptr<HalvoraAudioProcessor> processor;
+    PluginCore core;
     Lv2ControlPorts controls;
 
     // What a window the host keeps apart sends: the ON button it lit, or the question which
@@ -65,16 +64,10 @@ private:
     const OnTargetUrids onTargetUrids;
     const LV2_Atom_Sequence* onTargetPort = nullptr;
     LV2_Atom_Sequence* onTargetReportPort = nullptr;
-    bool onTargetAsked = false;
 
     std::array<const float*, 2> inputs {};
     std::array<float*, 2> outputs {};
     float* latencyPort = nullptr;
-
-    // The host's audio is copied through here, so that it may hand the same buffer as
-    // input and output; sized in activate().
-    juce::AudioBuffer<float> block;
-    juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Lv2Instance)
 };

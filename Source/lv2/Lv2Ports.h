@@ -54,11 +54,6 @@ constexpr bool isControlPort (std::uint32_t port) noexcept
 */
 inline constexpr std::uint32_t defaultMaxBlock = 4096;
 
-/** The largest maximum block length a host may announce that the processor is prepared
-    for; hosts announcing more get their runs processed in pieces of this size.
-*/
-inline constexpr std::uint32_t largestMaxBlock = 65536;
-
 /** Property keys of the plug-in's saved state, under the plug-in's URI. The first bundle
     saved its state as size-prefixed base64 text under the legacy key; it is still read.
 */

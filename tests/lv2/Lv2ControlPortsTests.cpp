@@ -66,7 +66,8 @@ TEST_P (PortValue, ReachesTheProcessorAsThroughEveryOtherDoor)
 {
     const auto& c = GetParam();
     HalvoraAudioProcessor processor;
-    Lv2ControlPorts ports (processor.apvts);
+    halvora::HostParameterDoor door (processor.apvts);
+    Lv2ControlPorts ports (door);
     float port = c.portValue;
     ports.connect (indexOf (c.id), &port);
     ports.apply();
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (Lv2ControlPorts, AppliesOnlyPortsThatChanged)
 {
     HalvoraAudioProcessor processor;
-    Lv2ControlPorts ports (processor.apvts);
+    halvora::HostParameterDoor door (processor.apvts);
+    Lv2ControlPorts ports (door);
     float gain = -6.0f;
     ports.connect (indexOf ("gain"), &gain);
 
@@ -109,7 +111,8 @@ TEST (Lv2ControlPorts, AppliesOnlyPortsThatChanged)
 TEST (Lv2ControlPorts, AfterARestoreTheRestoredValuesStandUntilAPortChanges)
 {
     HalvoraAudioProcessor processor;
-    Lv2ControlPorts ports (processor.apvts);
+    halvora::HostParameterDoor door (processor.apvts);
+    Lv2ControlPorts ports (door);
     float gain = 0.0f, key = 0.0f, scale = 0.0f;
     ports.connect (indexOf ("gain"), &gain);
     ports.connect (indexOf ("key"), &key);
@@ -139,7 +142,8 @@ TEST (Lv2ControlPorts, APortTheHostSetsAfterARestoreIsApplied)
     // As lilv and the framework's host do: the state first, then the ports' saved values,
     // or a parameter the host sets before the next run.
     HalvoraAudioProcessor processor;
-    Lv2ControlPorts ports (processor.apvts);
+    halvora::HostParameterDoor door (processor.apvts);
+    Lv2ControlPorts ports (door);
     float gain = 0.0f;
     ports.connect (indexOf ("gain"), &gain);
     testutil::setPlain (processor, "gain", 12.0f);
@@ -153,7 +157,8 @@ TEST (Lv2ControlPorts, APortTheHostSetsAfterARestoreIsApplied)
 TEST (Lv2ControlPorts, UnconnectedPortsLeaveTheirParametersAlone)
 {
     HalvoraAudioProcessor processor;
-    Lv2ControlPorts ports (processor.apvts);
+    halvora::HostParameterDoor door (processor.apvts);
+    Lv2ControlPorts ports (door);
     testutil::setPlain (processor, "gain", 4.0f);
     ports.apply();
     EXPECT_EQ (heldValue (processor, "gain"), 4.0f);
@@ -164,13 +169,14 @@ TEST (Lv2ControlPorts, ThePortsValuesReachTheValueTreeStateOncePublished)
     // The audio thread only stores into the parameter; the value-tree state, which saves it,
     // hears of it when the ports' changes are published (before a save or a restore).
     HalvoraAudioProcessor processor;
-    Lv2ControlPorts ports (processor.apvts);
+    halvora::HostParameterDoor door (processor.apvts);
+    Lv2ControlPorts ports (door);
     float gain = -6.0f, key = 2.7f;
     ports.connect (indexOf ("gain"), &gain);
     ports.connect (indexOf ("key"), &key);
     ports.apply();
 
-    ports.publishChanges();
+    door.publishChanges();
     EXPECT_EQ (processor.apvts.getRawParameterValue ("gain")->load(), -6.0f);
     EXPECT_EQ (processor.apvts.getRawParameterValue ("key")->load(), 3.0f);
 

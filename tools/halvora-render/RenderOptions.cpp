@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "HalvoraVocabulary.h"
+#include "hosting/HostBlock.h"
 
 #include <cerrno>
 #include <cmath>
@@ -46,8 +47,9 @@ namespace
         const auto setBlockSize = [&opts] (const juce::String&, const juce::String& value) {
             const auto n = parseInteger (value);
 
-            if (! n || *n < 1 || *n > 65536)
-                return "block size must be a whole number from 1 to 65536, got '" + value + "'";
+            if (! n || *n < 1 || *n > halvora::largestHostBlock)
+                return "block size must be a whole number from 1 to " + juce::String (halvora::largestHostBlock) + ", got '" + value
+                     + "'";
 
             opts.blockSize = static_cast<int> (*n);
             return juce::String();
@@ -67,7 +69,8 @@ namespace
             paramOption (opts.params, "set a parameter before processing (repeatable); VALUE is the\n"
                                       "plain value, or for a choice its text (\"F#\") or index"),
             onOption (opts.onTarget),
-            { nullptr, "--block", "N", "samples per processBlock call (default 512, 1 to 65536)", setBlockSize },
+            { nullptr, "--block", "N",
+              "samples per processBlock call (default 512, 1 to " + juce::String (halvora::largestHostBlock) + ")", setBlockSize },
             { nullptr, "--state", "FILE", "restore a saved state (raw block or .aupreset) before the -p settings", storeIn (opts.statePath) },
             { nullptr, "--save-state", "FILE", "write the state after the settings (.aupreset: as an Audio Unit preset)",
               storeIn (opts.saveStatePath) },
