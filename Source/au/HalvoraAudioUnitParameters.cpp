@@ -5,6 +5,7 @@
 #include "AUProperty.h"
 #include "HalvoraAudioUnit.h"
 #include "parameters/HostValue.h"
+#include "parameters/ParameterText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -260,7 +261,15 @@ OSStatus HalvoraAudioUnit::getParameterProperty (AudioUnitPropertyID id, AudioUn
             if (request.inString == nullptr)
                 return kAudio_ParamError;
 
-            request.outValue = toHostValue (*p, p->parameter->getValueForText (juce::String::fromUTF8 (request.inString)));
+            // The text rule every door reads by: a choice's name or index, a number with or
+            // without its unit. Text that is neither is refused rather than read as a value.
+            const auto& row = halvora::parameterRow (p->parameter->getParameterID().toStdString());
+            const auto plain = halvora::ParameterText::toPlain (*p->parameter, row, request.inString);
+
+            if (! plain)
+                return kAudioUnitErr_InvalidPropertyValue;
+
+            request.outValue = toHostValue (*p, halvora::HostValue::fromPlain (*p->parameter, *plain));
             return AUProperty::write (outData, ioDataSize, request);
         }
 

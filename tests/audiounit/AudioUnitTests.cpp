@@ -165,6 +165,20 @@ TEST_F (AudioUnitTest, ValuesAndTextGoThroughTheParametersOwnConversions)
     ASSERT_EQ (get (kAudioUnitProperty_ParameterValueFromString, fromText), noErr);
     EXPECT_EQ (fromText.outValue, 9.0f);
 
+    // Text reads by the rule every door shares: a number with its unit, clamped to the range
+    // as a host value would be (the gain travels normalised: -6 dB of -24..24 is 0.375);
+    // text that names no value is refused, not read as one.
+    AudioUnitParameterValueFromString withUnit { gain, "-6 dB", 0.0f };
+    ASSERT_EQ (get (kAudioUnitProperty_ParameterValueFromString, withUnit), noErr);
+    EXPECT_EQ (withUnit.outValue, 0.375f);
+
+    AudioUnitParameterValueFromString beyond { gain, "99", 0.0f };
+    ASSERT_EQ (get (kAudioUnitProperty_ParameterValueFromString, beyond), noErr);
+    EXPECT_EQ (beyond.outValue, 1.0f);
+
+    AudioUnitParameterValueFromString noValue { gain, "loud", 0.0f };
+    EXPECT_EQ (get (kAudioUnitProperty_ParameterValueFromString, noValue), kAudioUnitErr_InvalidPropertyValue);
+
     EXPECT_EQ (unit.setParameter (12345u, kAudioUnitScope_Global, 0, 0.5f), kAudioUnitErr_InvalidParameter);
     EXPECT_EQ (unit.setParameter (gain, kAudioUnitScope_Input, 0, 0.5f), kAudioUnitErr_InvalidScope);
 }
