@@ -105,7 +105,7 @@ TEST_P (ClapParamInfo, InTheVocabularysOrderWithPlainRanges)
 {
     const auto& c = GetParam();
     Hosted h;
-    ASSERT_EQ (h.plugin.params->count (h.plugin.plugin), 11u);
+    ASSERT_EQ (h.plugin.params->count (h.plugin.plugin), testutil::parameterRows().size());
 
     clap_param_info_t info {};
     ASSERT_TRUE (h.plugin.params->get_info (h.plugin.plugin, c.id, &info));
@@ -365,8 +365,8 @@ TEST (ClapParamEvents, HostileValuesLeaveTheOutputFiniteAndTheRuleHeld)
         ASSERT_TRUE (h.plugin.activate (rate, 512));
         InputEvents events;
 
-        for (clap_id id = 0; id < 11; ++id)
-            events.add (id, value);
+        for (const auto& row : testutil::parameterRows())
+            events.add (static_cast<clap_id> (row.index), value);
 
         const auto played = play (h.plugin, input, 512, events);
 

@@ -5,6 +5,7 @@
 #include "realtime/AllocationCounter.h"
 #include "clap/ClapPlugin.h"
 #include "clap/ClapTestHost.h"
+#include "helpers/ParameterList.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,11 @@ TEST (ClapProcessAllocations, NoneWhileEveryParameterJumpsInBlocksUpToTwiceTheMa
             in[ch][i] = 0.4f * std::sin (0.031f * static_cast<float> (i + 7 * static_cast<std::uint32_t> (ch)));
     }
 
-    // Every stage on: delay, reverb, vibrato, and a range the detector searches.
-    const double everyStageOn[] { 0.3, -3.0, 6.0, 40.0, 50.0, 50.0, 0.9, 2.0, 1.0, 3.0, 1.0 };
+    // Every stage on: every parameter away from its default (delay, reverb, vibrato, and a
+    // range the detector searches among them).
     claphost::InputEvents events;
-    for (clap_id id = 0; id < 11; ++id)
-        events.add (id, everyStageOn[id]);
+    for (const auto& row : testutil::parameterRows())
+        events.add (static_cast<clap_id> (row.index), testutil::movedValue (row));
 
     // The first block after activation may settle the framework's lazies; the event list
     // is sized here, so the loop only rewrites its values.

@@ -42,7 +42,8 @@ if (NOT HALVORA_SANITIZE)
 endif()
 
 # Debian's Qtractor scanner lists the plug-in (skipped where Qtractor is not installed).
-add_test (NAME Hosts.ClapInQtractorScan COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/clap/clap-in-qtractor-scan.sh" "$<TARGET_FILE:Halvora_CLAP>")
+add_test (NAME Hosts.ClapInQtractorScan COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/clap/clap-in-qtractor-scan.sh" "$<TARGET_FILE:Halvora_CLAP>"
+                                             "$<TARGET_FILE:halvora-render>")
 set_tests_properties (Hosts.ClapInQtractorScan PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # One state document across the formats: the CLAP, VST3 and LV2 binaries as hosts load them.

@@ -10,6 +10,7 @@
 // #OnTarget 6 and #target 7 (atom:Int is 2, mapped with the host's options).
 
 #include "fuzz/Lv2FuzzHost.h"
+#include "lv2/Lv2Ports.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,9 +32,11 @@ using lv2fuzz::mapUri;
 
 const LV2_URID atomSequence = mapUri (nullptr, LV2_ATOM__Sequence);
 
-// Port indices as the bundle lists them: four audio ports, eleven controls, the latency,
-// then the ON target's input and its report.
-constexpr std::uint32_t firstControl = 4, numControls = 11, onTargetPort = 16, reportPort = 17;
+// Port indices as the bundle lists them: four audio ports, a control per parameter, the
+// latency, then the ON target's input and its report.
+using halvora::lv2::firstControl;
+constexpr std::uint32_t numControls = halvora::lv2::latency - firstControl;
+constexpr std::uint32_t onTargetPort = halvora::lv2::onTarget, reportPort = halvora::lv2::onTargetReport;
 
 struct Ports
 {

@@ -148,7 +148,7 @@ TEST (SavedState, WhatNamesNoParameterIsNotCarriedIntoTheNextSave)
     auto xml = juce::AudioProcessor::getXmlFromBinary (save (processor).getData(), static_cast<int> (save (processor).getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 0);
-    ASSERT_EQ (xml->getNumChildElements(), 11);
+    ASSERT_EQ (xml->getNumChildElements(), static_cast<int> (testutil::parameterRows().size()));
 
     for (auto* child : xml->getChildIterator())
     {
@@ -221,7 +221,7 @@ TEST (SavedState, PartialDocumentChangesOnlyWhatItNames)
 
     auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (save (processor).getData()) + 8)));
     ASSERT_NE (xml, nullptr);
-    ASSERT_EQ (xml->getNumChildElements(), 11);
+    ASSERT_EQ (xml->getNumChildElements(), static_cast<int> (testutil::parameterRows().size()));
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), halvora::ParamID::gain);
 }
 
