@@ -4,12 +4,15 @@
 #include "ReverbComparison.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #define HALVORA_FLOAT4_PLAIN 1
 namespace plainlanes
 {
 #include "dsp/kernels/VoiceReverb.cpp"
+#include "dsp/kernels/VoiceReverbLanes.cpp"
 }
 
 static_assert (HALVORA_FLOAT4_SSE == 0, "the reverb above must be the plain-lane build");
