@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "dsp/stages/EchoStage.h"
 #include "dsp/stages/PitchCorrection.h"
 #include "dsp/stages/PitchTracking.h"

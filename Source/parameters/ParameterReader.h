@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ParameterTable.h"
-#include "dsp/ParameterSnapshot.h"
+#include "ParameterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
