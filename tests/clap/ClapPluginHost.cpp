@@ -242,7 +242,7 @@ TEST (ClapParamText, ReadsNumbersWithOrWithoutTheUnitAndRefusesWords)
     EXPECT_EQ (textToValue (h.plugin, 1, "loud"), -999.0);
     EXPECT_EQ (textToValue (h.plugin, 1, ""), -999.0);
     EXPECT_EQ (textToValue (h.plugin, 9, "H"), -999.0);
-    EXPECT_EQ (textToValue (h.plugin, 11, "1"), -999.0);
+    EXPECT_EQ (textToValue (h.plugin, static_cast<clap_id> (testutil::parameterRows().size()), "1"), -999.0); // no such id
 }
 
 //==============================================================================

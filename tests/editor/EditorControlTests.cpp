@@ -9,11 +9,14 @@ TEST_F (EditorTest, FixedWindowOfTwelveHundredBySixHundred)
     EXPECT_TRUE (editor->isOpaque());
 }
 
-TEST_F (EditorTest, HoldsItsTwentySixControlsAndNothingElse)
+TEST_F (EditorTest, HoldsItsControlsTitlesAndOnButtonsAndNothingElse)
 {
+    // A control and its title per row of the panel's table, and the four ON buttons: 26
+    // with the first release's eleven parameters.
+    const auto expected = 2 * halvora::editorControls.size() + 4;
     const auto controls = inspect().controls();
-    ASSERT_EQ (controls.size(), 26u);
-    EXPECT_EQ (editor->getNumChildComponents(), 26);
+    ASSERT_EQ (controls.size(), expected);
+    EXPECT_EQ (editor->getNumChildComponents(), static_cast<int> (expected));
 
     for (const auto& [name, component] : controls)
     {

@@ -49,12 +49,25 @@ std::vector<float> allPlain (HalvoraAudioProcessor& processor)
 const std::string handDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 const std::string gainAndKey = "<PARAM id=\"gain\" value=\"6\"/><PARAM id=\"key\" value=\"3\"/>";
 
+/** The first release's parameters off their defaults, with the values its saved-state
+    fixture holds; the parameters added since stay at theirs.
+*/
+constexpr float firstReleaseValues[] { 0.25f, -6.5f, 7.125f, 40.0f, 12.5f, 60.0f, 0.9f, 3.0f, 1.0f, 9.0f, 2.0f };
+
+void changeTheFirstReleases (HalvoraAudioProcessor& processor)
+{
+    for (size_t i = 0; i < std::size (firstReleaseValues); ++i)
+        setPlain (processor, ids[i], firstReleaseValues[i]);
+}
+
 /** Every parameter off its default. */
 void changeEverything (HalvoraAudioProcessor& processor)
 {
-    const float values[] { 0.25f, -6.5f, 7.125f, 40.0f, 12.5f, 60.0f, 0.9f, 3.0f, 1.0f, 9.0f, 2.0f };
-    for (size_t i = 0; i < std::size (ids); ++i)
-        setPlain (processor, ids[i], values[i]);
+    changeTheFirstReleases (processor);
+
+    for (const auto& row : testutil::parameterRows())
+        if (row.index >= std::size (firstReleaseValues))
+            setPlain (processor, row.id, testutil::movedValue (row));
 }
 
 } // namespace
@@ -160,19 +173,24 @@ TEST (SavedState, WhatNamesNoParameterIsNotCarriedIntoTheNextSave)
 
 TEST (SavedState, AStateWrittenByTheFirstReleaseRestoresExactly)
 {
-    // Written by Halvora 0.1.0 with every parameter off its default (changeEverything).
+    // Written by Halvora 0.1.0 with each of its parameters off its default.
     juce::MemoryBlock block;
     ASSERT_TRUE (juce::File (HALVORA_TEST_FIXTURES_DIR).getChildFile ("state-0.1.0-everything-changed.bin").loadFileAsData (block));
 
     HalvoraAudioProcessor processor;
     restore (processor, block);
 
+    // A parameter added since keeps its default.
     HalvoraAudioProcessor expected;
-    changeEverything (expected);
+    changeTheFirstReleases (expected);
     EXPECT_EQ (allPlain (processor), allPlain (expected));
 
-    // And it is saved again byte for byte.
-    EXPECT_EQ (save (processor), block);
+    // And, while the table holds the first release's parameters alone, it is saved again
+    // byte for byte (a later parameter adds its own entry to the document).
+    if (testutil::parameterRows().size() == std::size (firstReleaseValues))
+    {
+        EXPECT_EQ (save (processor), block);
+    }
 }
 
 struct HandEdit

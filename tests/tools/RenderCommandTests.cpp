@@ -76,12 +76,12 @@ TEST_P (RenderPassThrough, FloatWavComesBackWithItsLengthRateAndChannels)
 
 INSTANTIATE_TEST_SUITE_P (ChannelsAndBlocks, RenderPassThrough, testing::Combine (testing::Values (1, 2), testing::Values (1, 333, 512, 8192)));
 
-TEST (RenderCommand, ListParamsShowsAllEleven)
+TEST (RenderCommand, ListParamsShowsEveryParameter)
 {
     const auto result = runRender ({ "--list-params" });
     EXPECT_EQ (result.exitCode, 0);
     const auto lines = juce::StringArray::fromLines (result.output.trim());
-    ASSERT_EQ (lines.size(), 11);
+    ASSERT_EQ (lines.size(), static_cast<int> (testutil::parameterRows().size()));
     EXPECT_TRUE (lines[0].startsWith (ParamID::formant));
     EXPECT_TRUE (lines[1].contains ("\"Gain (dB)\"") && lines[1].contains ("-24 to 24, step 0.01, default 0"));
     EXPECT_TRUE (lines[9].contains ("C, C#, D")) << lines[9];
