@@ -6,7 +6,7 @@
 
 /** The parameters every test works through, taken from the table the plug-in is built
     from, so that no test keeps a list of its own; the parameter tests keep the one
-    hand-written copy, as the pinned specification the table is checked against.
+    hand-written copy, the pinned list that the table is checked against.
 */
 namespace testutil
 {
