@@ -11,6 +11,7 @@
 #include "clap/ClapTestHost.h"
 #include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
+#include "hosts/LilvBundleWorld.h"
 #include "lv2/Lv2Ports.h"
 
 #include <lilv/lilv.h>
@@ -102,26 +103,6 @@ TEST (ParameterListing, ClapParameterInfo)
 }
 
 //==============================================================================
-/** The bundle's Turtle as a host's lilv world reads it. */
-struct Lv2World
-{
-    Lv2World()
-    {
-        auto* bundle = lilv_new_file_uri (world, nullptr, HALVORA_LV2_BUNDLE "/");
-        lilv_world_load_bundle (world, bundle);
-        lilv_node_free (bundle);
-
-        auto* uri = lilv_new_uri (world, HALVORA_LV2_URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        lilv_node_free (uri);
-    }
-
-    ~Lv2World() { lilv_world_free (world); }
-
-    LilvWorld* world = lilv_world_new();
-    const LilvPlugin* plugin = nullptr;
-};
-
 float floatOf (const LilvNode* node)
 {
     return node != nullptr ? lilv_node_as_float (node) : -12345.0f;
@@ -129,7 +110,7 @@ float floatOf (const LilvNode* node)
 
 TEST (ParameterListing, Lv2Turtle)
 {
-    Lv2World lv2;
+    LilvBundleWorld lv2;
     ASSERT_NE (lv2.plugin, nullptr);
     ASSERT_EQ (lilv_plugin_get_num_ports (lv2.plugin), halvora::lv2::numPorts);
 
