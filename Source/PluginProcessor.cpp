@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "DoorFloatMode.h"
 #include "HalvoraVocabulary.h"
 #include "dsp/Clamp.h"
 #include "parameters/HalvoraParameters.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 //==============================================================================
 HalvoraAudioProcessor::HalvoraAudioProcessor()
@@ -131,6 +133,13 @@ bool HalvoraAudioProcessor::isCorrectionActive() const noexcept
 
 void HalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The framework's VST3 wrapper and standalone player call here straight from the host's
+    // thread and set no floating-point mode; our own doors have set it before they call.
+    std::optional<halvora::DoorFloatMode> framedByWrapper;
+
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_Standalone)
+        framedByWrapper.emplace();
+
     chain.process (buffer, halvora::VoiceChainSettings::from (parameters.read(), isCorrectionActive()));
 }
 

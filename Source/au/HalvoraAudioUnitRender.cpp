@@ -2,6 +2,7 @@
 // shape it (latency, tail, the largest slice, bypass and the input callback).
 
 #include "AUProperty.h"
+#include "DoorFloatMode.h"
 #include "HalvoraAudioUnit.h"
 #include "hosting/HostBlock.h"
 
@@ -89,7 +90,10 @@ OSStatus HalvoraAudioUnit::renderSlice (const AudioTimeStamp* timeStamp, UInt32 
     juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), renderBuffer.getNumChannels(), frames);
 
     if (bypass.load (std::memory_order_relaxed) == 0)
+    {
+        const halvora::DoorFloatMode flush;
         processor->processBlock (block, midi);
+    }
 
     for (int c = 0; c < outputChannels; ++c)
     {

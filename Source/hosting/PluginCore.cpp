@@ -1,5 +1,6 @@
 #include "PluginCore.h"
 
+#include "DoorFloatMode.h"
 #include "hosting/HostBlock.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ void PluginCore::run (const float* const* inputs, std::uint32_t numInputs, float
         return;
 
     numChannels = std::min (numChannels, block.getNumChannels());
+    const DoorFloatMode flush;
 
     for (std::uint32_t done = 0; done < numFrames;)
     {

@@ -90,6 +90,12 @@ OSStatus HostedUnit::start (int numChannels, UInt32 maxFrames)
     return method<AudioUnitInitializeProc> (kAudioUnitInitializeSelect) (record);
 }
 
+void HostedUnit::useSignal (juce::AudioBuffer<float> input)
+{
+    signal = std::move (input);
+    signalPosition = 0;
+}
+
 OSStatus HostedUnit::pull (void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* data)
 {
     auto& self = *static_cast<HostedUnit*> (refCon);

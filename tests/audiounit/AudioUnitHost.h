@@ -51,6 +51,11 @@ public:
     */
     OSStatus start (int channels = 2, UInt32 maxFrames = 1156);
 
+    /** What the host's input callback hands over from now on, from its first frame (the
+        voice-like signal until this is called); it starts again at the end.
+    */
+    void useSignal (juce::AudioBuffer<float> input);
+
     /** One render of `frames` frames into the host's own buffers, `output` after it. */
     OSStatus render (UInt32 frames, Float64 sampleTime = 0.0);
     const std::vector<std::vector<float>>& output() const noexcept { return buffers; }

@@ -4,6 +4,7 @@
 // block length to the bit, hostile parameter values, and its state through host streams.
 
 #include "clap/ClapTestHost.h"
+#include "helpers/FloatModeProbe.h"
 #include "helpers/ParameterList.h"
 #include "helpers/TestHelpers.h"
 
@@ -350,6 +351,25 @@ const RenderCase renderCases[] {
 INSTANTIATE_TEST_SUITE_P (Hosts, ClapMatchesTheRenderer, testing::ValuesIn (renderCases), [] (const auto& testInfo) {
     return std::string (testInfo.param.name);
 });
+
+//==============================================================================
+TEST (ClapFloatMode, NoSubnormalSampleReachesTheHostAndTheThreadKeepsItsMode)
+{
+    // Our host sets no floating-point mode of its own, as the CLAP validator's does not.
+    constexpr double rate = 48000.0;
+    const auto input = testutil::makeBurstThenSilence (2, 96000, rate);
+    const testutil::ThreadWithoutFlush plainHost;
+    const auto modeBefore = testutil::threadFloatMode();
+
+    Hosted h;
+    ASSERT_TRUE (h.plugin.isLoaded());
+    ASSERT_TRUE (h.plugin.activate (rate, 512));
+    const auto played = play (h.plugin, input, 512, InputEvents {});
+
+    EXPECT_EQ (testutil::threadFloatMode(), modeBefore);
+    EXPECT_EQ (testutil::countSubnormal (played), 0);
+    EXPECT_EQ (firstDifference (played, testutil::renderThroughRenderer (input, rate, { "-q", "--block", "512" })), -1);
+}
 
 //==============================================================================
 TEST (ClapParamEvents, HostileValuesLeaveTheOutputFiniteAndTheRuleHeld)

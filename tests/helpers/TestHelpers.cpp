@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "helpers/FloatModeProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,6 +123,16 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
                 return i;
 
     return -1;
+}
+
+int countSubnormal (const juce::AudioBuffer<float>& buffer)
+{
+    int count = 0;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        count += countSubnormal (buffer.getReadPointer (ch), buffer.getNumSamples());
+
+    return count;
 }
 
 } // namespace testutil

@@ -76,4 +76,7 @@ juce::AudioBuffer<float> renderThroughRenderer (const juce::AudioBuffer<float>& 
 */
 int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+/** How many of the buffer's samples are subnormal floats, on every channel. */
+int countSubnormal (const juce::AudioBuffer<float>& buffer);
+
 } // namespace testutil

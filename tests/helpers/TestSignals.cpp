@@ -1,5 +1,7 @@
 #include "TestSignals.h"
 
+#include "helpers/FloatModeProbe.h"
+
 #include <cmath>
 
 namespace testutil
@@ -24,6 +26,17 @@ juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double
     }
 
     return buffer;
+}
+
+juce::AudioBuffer<float> makeBurstThenSilence (int numChannels, int numSamples, double sampleRate)
+{
+    const auto burst = burstThenSilence (numSamples, sampleRate);
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        signal.copyFrom (ch, 0, burst.data(), numSamples);
+
+    return signal;
 }
 
 } // namespace testutil

@@ -5,9 +5,11 @@
 // lilv's save and restore (and a state saved by the first bundle must still open); and no
 // value a host can put into a control port may make the output other than finite.
 
+#include "helpers/FloatModeProbe.h"
 #include "helpers/ParameterList.h"
 #include "helpers/UridTable.h"
 #include "helpers/TestHelpers.h"
+#include "hosts/LilvBundleWorld.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -31,32 +33,6 @@ namespace
 //==============================================================================
 using testutil::UridTable;
 
-/** One world for the whole run: lilv reads the bundle once. */
-struct World
-{
-    LilvWorld* world = lilv_world_new();
-    const LilvPlugin* plugin = nullptr;
-
-    World()
-    {
-        auto* bundle = lilv_new_file_uri (world, nullptr, HALVORA_LV2_BUNDLE "/");
-        lilv_world_load_bundle (world, bundle);
-        lilv_node_free (bundle);
-
-        auto* uri = lilv_new_uri (world, HALVORA_LV2_URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        lilv_node_free (uri);
-    }
-
-    ~World() { lilv_world_free (world); }
-
-    static World& get()
-    {
-        static World shared;
-        return shared;
-    }
-};
-
 //==============================================================================
 /** The plug-in as a host runs it: its ports, by symbol, in buffers of ours. */
 class HostedPlugin
@@ -65,7 +41,7 @@ public:
     explicit HostedPlugin (double sampleRate, std::int32_t maxBlockLength = 0)
         : maxBlock (maxBlockLength)
     {
-        auto& w = World::get();
+        auto& w = LilvBundleWorld::shared();
         plugin = w.plugin;
 
         if (plugin == nullptr)
@@ -191,13 +167,13 @@ private:
 
     const LilvNode* controlClass()
     {
-        static auto* node = lilv_new_uri (World::get().world, LILV_URI_CONTROL_PORT);
+        static auto* node = lilv_new_uri (LilvBundleWorld::shared().world, LILV_URI_CONTROL_PORT);
         return node;
     }
 
     const LilvNode* inputClass()
     {
-        static auto* node = lilv_new_uri (World::get().world, LILV_URI_INPUT_PORT);
+        static auto* node = lilv_new_uri (LilvBundleWorld::shared().world, LILV_URI_INPUT_PORT);
         return node;
     }
 
@@ -316,6 +292,25 @@ TEST (Lv2File, RendersWhatTheRendererRenders)
 }
 
 //==============================================================================
+TEST (Lv2FloatMode, NoSubnormalSampleReachesTheHostAndTheThreadKeepsItsMode)
+{
+    // A plain lilv host sets no floating-point mode of its own (lv2file's output hides the
+    // difference: it writes through a format that loses the smallest numbers).
+    constexpr double rate = 48000.0;
+    const auto input = testutil::makeBurstThenSilence (2, 96000, rate);
+    const testutil::ThreadWithoutFlush plainHost;
+    const auto modeBefore = testutil::threadFloatMode();
+
+    HostedPlugin host (rate);
+    ASSERT_TRUE (host.isLoaded());
+    const auto played = host.play (input, 512);
+
+    EXPECT_EQ (testutil::threadFloatMode(), modeBefore);
+    EXPECT_EQ (testutil::countSubnormal (played), 0);
+    EXPECT_EQ (firstDifference (played, testutil::renderThroughRenderer (input, rate, { "-q", "--block", "512" })), -1);
+}
+
+//==============================================================================
 TEST (Lv2State, SurvivesLilvsSaveAndRestoreWithThePortsInAgreement)
 {
     constexpr double rate = 44100.0;
@@ -328,14 +323,14 @@ TEST (Lv2State, SurvivesLilvsSaveAndRestoreWithThePortsInAgreement)
 
     auto* state = saved.saveState();
     ASSERT_NE (state, nullptr);
-    auto* text = lilv_state_to_string (World::get().world, &saved.map, &saved.unmap, state, "urn:halvora:test:saved", nullptr);
+    auto* text = lilv_state_to_string (LilvBundleWorld::shared().world, &saved.map, &saved.unmap, state, "urn:halvora:test:saved", nullptr);
     ASSERT_NE (text, nullptr);
     EXPECT_NE (std::string (text).find (HALVORA_LV2_URI ":state>"), std::string::npos) << text;
     EXPECT_NE (std::string (text).find ("gain"), std::string::npos) << text;
 
     // A fresh instance, its ports at their defaults, gets the state from the text.
     HostedPlugin restored (rate);
-    auto* fromText = lilv_state_new_from_string (World::get().world, &restored.map, text);
+    auto* fromText = lilv_state_new_from_string (LilvBundleWorld::shared().world, &restored.map, text);
     ASSERT_NE (fromText, nullptr);
     restored.restoreState (fromText);
 
@@ -361,7 +356,7 @@ TEST (Lv2State, TheFirstBundlesStateStillOpens)
 
     HostedPlugin host (rate);
     ASSERT_TRUE (host.isLoaded());
-    auto* state = lilv_state_new_from_file (World::get().world, &host.map, nullptr,
+    auto* state = lilv_state_new_from_file (LilvBundleWorld::shared().world, &host.map, nullptr,
                                             HALVORA_TEST_FIXTURES_DIR "/lv2-state-0.1.0/state.ttl");
     ASSERT_NE (state, nullptr);
     host.restoreState (state);

@@ -47,21 +47,9 @@ class Vst3HostBuses : public testing::TestWithParam<BusCase>
 TEST_P (Vst3HostBuses, TheAgreedChannelsCarryTheSound)
 {
     const auto& c = GetParam();
-    auto* component = vst3host::loadComponent (HALVORA_VST3_BINARY);
-    ASSERT_NE (component, nullptr);
-
-    Vst::IAudioProcessor* processor = nullptr;
-    ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)), kResultOk);
-
-    auto arrangement = c.arrangement;
-    EXPECT_EQ (processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
-    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
-    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-    ASSERT_EQ (component->setActive (true), kResultOk);
-    processor->setProcessing (true);
+    vst3host::RunningProcessor plugin (HALVORA_VST3_BINARY, c.arrangement, sampleRate, blockSize);
+    ASSERT_TRUE (plugin.isRunning());
+    EXPECT_EQ (plugin.arrangementAnswer(), kResultTrue);
 
     // The host's buses hold two channels whatever it agreed to, a sine in each.
     std::vector<float> in[2], out[2];
@@ -84,22 +72,7 @@ TEST_P (Vst3HostBuses, TheAgreedChannelsCarryTheSound)
             for (int i = 0; i < blockSize; ++i)
                 channel[static_cast<size_t> (i)] = 0.25f * std::sin (0.06f * static_cast<float> (i + block * blockSize));
 
-        Vst::AudioBusBuffers inputs {}, outputs {};
-        inputs.numChannels = 2;
-        inputs.channelBuffers32 = inPointers;
-        outputs.numChannels = 2;
-        outputs.channelBuffers32 = outPointers;
-
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputs;
-        data.outputs = &outputs;
-
-        ASSERT_EQ (processor->process (data), kResultOk);
+        ASSERT_EQ (plugin.process (inPointers, outPointers, 2, blockSize), kResultOk);
         firstPeak = peakOf (out[0]);
         secondPeak = peakOf (out[1]);
     }
@@ -110,12 +83,6 @@ TEST_P (Vst3HostBuses, TheAgreedChannelsCarryTheSound)
         EXPECT_GT (secondPeak, 0.0f);
     else
         EXPECT_EQ (secondPeak, 0.0f);
-
-    processor->setProcessing (false);
-    component->setActive (false);
-    processor->release();
-    component->terminate();
-    component->release();
 }
 
 INSTANTIATE_TEST_SUITE_P (Arrangements, Vst3HostBuses,

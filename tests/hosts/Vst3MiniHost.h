@@ -135,9 +135,6 @@ private:
 
 #pragma GCC diagnostic pop
 
-/** Loads the binary, enters the module and creates and initialises its audio component
-    (nullptr if any step fails). The library stays loaded.
-*/
 /** An instance of the binary's first class of `category`, asked for as `Interface`
     (`iid`) and initialised without a host context; null if any step fails.
 */
@@ -185,5 +182,86 @@ inline Vst::IComponent* loadComponent (const char* binaryPath)
 {
     return loadClass<Vst::IComponent> (binaryPath, kVstAudioEffectClass, Vst::IComponent_iid);
 }
+
+/** The audio component running as a host runs it: the arrangement offered for both buses,
+    processing set up for 32-bit samples in real time at `sampleRate` with blocks of at most
+    `maxBlock`, the buses and the component active. It stops and is released at the end of
+    its scope.
+*/
+class RunningProcessor
+{
+public:
+    RunningProcessor (const char* binaryPath, Vst::SpeakerArrangement arrangement, double sampleRate, int32 maxBlock)
+        : component (loadComponent (binaryPath))
+    {
+        if (component == nullptr || component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) != kResultOk)
+            return;
+
+        arrangementResult = processor->setBusArrangements (&arrangement, 1, &arrangement, 1);
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, sampleRate };
+
+        if (processor->setupProcessing (setup) != kResultOk)
+            return;
+
+        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        active = component->setActive (true) == kResultOk;
+
+        if (active)
+            processor->setProcessing (true);
+    }
+
+    ~RunningProcessor()
+    {
+        if (active)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+
+        if (processor != nullptr)
+            processor->release();
+
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+    }
+
+    RunningProcessor (const RunningProcessor&) = delete;
+    RunningProcessor& operator= (const RunningProcessor&) = delete;
+
+    bool isRunning() const noexcept { return active; }
+
+    /** What setBusArrangements answered: kResultTrue when the plug-in took the arrangement. */
+    tresult arrangementAnswer() const noexcept { return arrangementResult; }
+
+    /** One process call over the host's buffers, `numChannels` on each bus. */
+    tresult process (float** inputs, float** outputs, int32 numChannels, int32 numSamples)
+    {
+        Vst::AudioBusBuffers in {}, out {};
+        in.numChannels = numChannels;
+        in.channelBuffers32 = inputs;
+        out.numChannels = numChannels;
+        out.channelBuffers32 = outputs;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        return processor->process (data);
+    }
+
+private:
+    Vst::IComponent* component = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    tresult arrangementResult = kResultFalse;
+    bool active = false;
+};
 
 } // namespace vst3host

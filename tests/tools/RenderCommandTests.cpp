@@ -286,6 +286,14 @@ TEST (RenderCommand, BoundsWarnOnlyOutside)
 
 // What --version prints: the version the plug-in carries (the one hosts and the package see)
 // and the JUCE release it was built with.
+TEST (RenderCommand, FlushesAsThePlugInsDoSoNoSubnormalSampleIsWritten)
+{
+    // A float WAV keeps every bit of what the voice chain gave, the smallest numbers too.
+    const auto played = testutil::renderThroughRenderer (testutil::makeBurstThenSilence (2, 96000, 48000.0), 48000.0,
+                                                         { "-q", "--block", "512" });
+    EXPECT_EQ (testutil::countSubnormal (played), 0);
+}
+
 TEST (RenderCommand, VersionNamesItselfTheVersionAndJuce)
 {
     const auto result = runRender ({ "--version" });

@@ -1,6 +1,7 @@
 #include "RenderLoop.h"
 #include "ProgressBar.h"
 
+#include "DoorFloatMode.h"
 #include "PluginProcessor.h"
 
 namespace halvora
@@ -39,7 +40,12 @@ namespace
             if (! input.read (buffer, position, n))
                 return "cannot read '" + input.name + "' at sample " + juce::String (position);
 
-            processor.processBlock (buffer, midi);
+            {
+                // As every plug-in door runs it, so that the file holds what a host would play.
+                const DoorFloatMode flush;
+                processor.processBlock (buffer, midi);
+            }
+
             midi.clear();
 
             if (pitchRows != nullptr)
