@@ -10,6 +10,25 @@ target_compile_definitions (halvora_clap_host PRIVATE
 target_link_libraries (halvora_clap_host PRIVATE halvora_clap_headers ${CMAKE_DL_LIBS})
 add_dependencies (halvora_clap_host Halvora_CLAP)
 
+# The CLAP validator's test list (clap-validator 0.4.1) in a host of ours that does what the
+# validator's does: the library loaded per test, processing on an audio thread of its own,
+# every host callback checked for its thread, every process call for its output.
+add_executable (halvora_clap_validator
+    clap/validator/ValidatorHost.cpp
+    clap/validator/LibraryTests.cpp
+    clap/validator/ProcessingTests.cpp
+    clap/validator/ParamTests.cpp
+    clap/validator/StateTests.cpp
+    clap/validator/LayoutTransportTests.cpp)
+target_compile_definitions (halvora_clap_validator PRIVATE HALVORA_CLAP_BINARY="$<TARGET_FILE:Halvora_CLAP>")
+find_package (Threads REQUIRED)
+target_link_libraries (halvora_clap_validator PRIVATE GTest::gtest_main halvora_clap_headers Threads::Threads ${CMAKE_DL_LIBS})
+add_dependencies (halvora_clap_validator Halvora_CLAP)
+halvora_own_warnings (halvora_clap_validator)
+if (NOT HALVORA_SANITIZE)
+    gtest_discover_tests (halvora_clap_validator TEST_PREFIX "Hosts." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
+
 # Saved states through the state extension, each case in a child process under an
 # address-space limit.
 add_executable (halvora_clap_state_host clap/ClapStateHost.cpp)
