@@ -1,17 +1,21 @@
 #include "PluginCore.h"
 
 #include "DoorFloatMode.h"
+#include "HalvoraVocabulary.h"
 #include "hosting/HostBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace halvora
 {
 
-PluginCore::PluginCore()
+PluginCore::PluginCore (Blocks whose)
     : processor (std::make_unique<HalvoraAudioProcessor>()),
-      door (processor->apvts)
+      door (processor->apvts),
+      blocks (whose),
+      rangeValue (processor->apvts.getRawParameterValue (ParamID::range))
 {
 }
 
@@ -21,7 +25,12 @@ PluginCore::~PluginCore() = default;
 void PluginCore::activate (double sampleRate, std::uint32_t maxBlock)
 {
     preparedBlock = std::clamp (maxBlock, std::uint32_t { 1 }, largestHostBlock);
-    const auto blockLength = static_cast<int> (preparedBlock);
+    auto blockLength = static_cast<int> (preparedBlock);
+
+    // Halvora Steady hands the processor its own blocks, whatever the host's.
+    if (blocks == Blocks::steady)
+        blockLength = steady.prepare (sampleRate, currentRange());
+
     processor->setRateAndBufferSizeDetails (sampleRate, blockLength);
     processor->prepareToPlay (sampleRate, blockLength);
     block.setSize (2, blockLength);
@@ -41,6 +50,12 @@ void PluginCore::run (const float* const* inputs, std::uint32_t numInputs, float
 
     numChannels = std::min (numChannels, block.getNumChannels());
     const DoorFloatMode flush;
+
+    if (blocks == Blocks::steady)
+    {
+        steady.run (*processor, inputs, numInputs, outputs, numChannels, numFrames, [this] { return currentRange(); });
+        return;
+    }
 
     for (std::uint32_t done = 0; done < numFrames;)
     {
@@ -66,6 +81,23 @@ void PluginCore::run (const float* const* inputs, std::uint32_t numInputs, float
 
         done += count;
     }
+}
+
+std::uint32_t PluginCore::latency() const noexcept
+{
+    return blocks == Blocks::steady ? static_cast<std::uint32_t> (steady.blockLength()) : 0u;
+}
+
+void PluginCore::reset() noexcept
+{
+    processor->reset();
+    steady.reset();
+}
+
+int PluginCore::currentRange() const noexcept
+{
+    // A choice parameter holds its index.
+    return rangeValue != nullptr ? static_cast<int> (std::lround (rangeValue->load (std::memory_order_relaxed))) : 0;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "hosting/HostParameterDoor.h"
+#include "hosting/SteadyBlocks.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,11 +18,20 @@ namespace halvora
     state library, and the ON target a window the host keeps apart exchanges with it.
 
     A format layer translates its format's calls into these and holds no rule of its own.
+    The same core runs Halvora (the host's blocks, no latency) and Halvora Steady (blocks of
+    its own that cover the whole range, their length the latency; see SteadyBlocks).
 */
 class PluginCore final
 {
 public:
-    PluginCore();
+    /** Whose blocks the processor runs on. */
+    enum class Blocks
+    {
+        host,  // Halvora: each host call, as it comes
+        steady // Halvora Steady: blocks of its own, played out one block later
+    };
+
+    explicit PluginCore (Blocks blocks = Blocks::host);
     ~PluginCore();
 
     HalvoraAudioProcessor& getProcessor() noexcept { return *processor; }
@@ -37,6 +47,14 @@ public:
 
     /** The block length activate() prepared for; 0 before. */
     std::uint32_t getPreparedBlock() const noexcept { return preparedBlock; }
+
+    /** The frames between a sample going in and coming out: 0 for Halvora, the steady block
+        for Halvora Steady (which changes with the range; a door reports it again then).
+    */
+    std::uint32_t latency() const noexcept;
+
+    /** Back to silence in every stage, as after activation; on the audio thread. */
+    void reset() noexcept;
 
     /** Runs `numFrames` frames of the host's audio in pieces of at most the prepared block,
         copied through the core's own buffer so that the host may hand the same buffer in
@@ -74,8 +92,13 @@ public:
     void onTargetAnswered() noexcept { onTargetAsked = false; }
 
 private:
+    int currentRange() const noexcept;
+
     std::unique_ptr<HalvoraAudioProcessor> processor;
     HostParameterDoor door;
+    const Blocks blocks;
+    SteadyBlocks steady;
+    const std::atomic<float>* rangeValue = nullptr;
 
     // The host's audio is copied through here; sized in activate().
     juce::AudioBuffer<float> block;

@@ -138,6 +138,7 @@ const ErrorCase errorCases[] {
     { "bad number", { "-p", "gain=loud", "DIR/in.wav", "DIR/out.wav" }, 2, "loud" },
     { "bad choice", { "-p", "key=H", "DIR/in.wav", "DIR/out.wav" }, 2, "'H'" },
     { "block size", { "--block", "70000", "DIR/in.wav", "DIR/out.wav" }, 2, "block size" },
+    { "steady with a block", { "--steady", "--block", "512", "DIR/in.wav", "DIR/out.wav" }, 2, "--steady chooses the block itself" },
     { "output format", { "DIR/in.wav", "DIR/out.mp3" }, 2, "out.mp3" },
     { "float flac", { "--bits", "32", "DIR/in.wav", "DIR/out.flac" }, 2, "32-bit" },
     { "missing input", { "DIR/none.wav", "DIR/out.wav" }, 1, "none.wav" },
@@ -494,26 +495,65 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderShortBlocks, testing::ValuesIn (shortBloc
 
 // Each range's row carries its span from the vocabulary and the shortest detecting blocks
 // the voice chain reports, column by column.
-TEST (RenderCommand, ListRangesShowsEachRangesSpanAndShortestBlocks)
+// --steady runs Halvora Steady's blocks with the latency taken out: the output is as long as
+// the input and equals --block N (N the range's whole-range block at the input's rate) on the
+// whole blocks; the last, short one is padded with silence.
+TEST (RenderCommand, SteadyIsTheWholeRangeBlockAlignedWithTheInput)
+{
+    constexpr double rate = 48000.0;
+    const auto n = halvora::wholeRangeBlock (4, rate);
+    ASSERT_EQ (n, 2048);
+    const auto input = testutil::makeTestSignal (2, 5 * n + 100, rate, 4);
+    const juce::StringArray settings { "-q", "-p", "range=Bass", "-p", "morvel=1", "--on", "key" };
+
+    auto steadyOptions = settings;
+    steadyOptions.add ("--steady");
+    const auto steady = testutil::renderThroughRenderer (input, rate, steadyOptions);
+
+    auto blockOptions = settings;
+    blockOptions.addArray ({ "--block", juce::String (n) });
+    const auto blocks = testutil::renderThroughRenderer (input, rate, blockOptions);
+
+    ASSERT_EQ (steady.getNumSamples(), input.getNumSamples());
+    juce::AudioBuffer<float> wholeSteady (2, 5 * n), wholeBlocks (2, 5 * n);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        wholeSteady.copyFrom (ch, 0, steady, ch, 0, 5 * n);
+        wholeBlocks.copyFrom (ch, 0, blocks, ch, 0, 5 * n);
+    }
+
+    EXPECT_EQ (testutil::firstDifference (wholeSteady, wholeBlocks), -1);
+}
+
+TEST (RenderCommand, ListRangesShowsEachRangesSpanAndBothBlocks)
 {
     const auto result = runRender ({ "--list-ranges" });
     EXPECT_EQ (result.exitCode, 0);
     const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
-    ASSERT_EQ (lines.size(), 2 + 5) << result.output;
-    EXPECT_TRUE (lines[1].endsWith ("44.1 kHz    48 kHz    96 kHz")) << lines[1];
+    ASSERT_EQ (lines.size(), 2 * (2 + 5) + 1) << result.output;
 
-    for (int r = 0; r < 5; ++r)
+    // The shortest block that finds a pitch, then the block that covers the whole range.
+    for (const auto table : { 0, 1 })
     {
-        const auto& range = halvora::vocalRanges[static_cast<size_t> (r)];
-        auto cells = juce::StringArray::fromTokens (lines[2 + r], " ", "");
-        cells.removeEmptyStrings();
-        ASSERT_EQ (cells.size(), 6) << lines[2 + r];
-        EXPECT_EQ (cells[0], halvora::rangeNames[static_cast<size_t> (r)]);
-        EXPECT_EQ (cells[1].getFloatValue(), range.lowestHz) << cells[1];
-        EXPECT_EQ (cells[2].getFloatValue(), range.highestHz) << cells[2];
+        const auto top = table * (2 + 5 + 1);
+        EXPECT_TRUE (lines[top + 1].endsWith ("44.1 kHz    48 kHz    96 kHz")) << lines[top + 1];
 
-        for (const auto& [column, rate] : { std::pair { 3, 44100.0 }, std::pair { 4, 48000.0 }, std::pair { 5, 96000.0 } })
-            EXPECT_EQ (cells[column].getIntValue(), halvora::shortestDetectingBlock (r, rate).value_or (-1)) << lines[2 + r];
+        for (int r = 0; r < 5; ++r)
+        {
+            const auto& range = halvora::vocalRanges[static_cast<size_t> (r)];
+            auto cells = juce::StringArray::fromTokens (lines[top + 2 + r], " ", "");
+            cells.removeEmptyStrings();
+            ASSERT_EQ (cells.size(), 6) << lines[top + 2 + r];
+            EXPECT_EQ (cells[0], halvora::rangeNames[static_cast<size_t> (r)]);
+            EXPECT_EQ (cells[1].getFloatValue(), range.lowestHz) << cells[1];
+            EXPECT_EQ (cells[2].getFloatValue(), range.highestHz) << cells[2];
+
+            for (const auto& [column, rate] : { std::pair { 3, 44100.0 }, std::pair { 4, 48000.0 }, std::pair { 5, 96000.0 } })
+                EXPECT_EQ (cells[column].getIntValue(), table == 0 ? halvora::shortestDetectingBlock (r, rate).value_or (-1)
+                                                                   : halvora::wholeRangeBlock (r, rate))
+                    << lines[top + 2 + r];
+        }
     }
 }
 

@@ -25,34 +25,51 @@ namespace
     }
 }
 
-juce::String describeRanges()
+namespace
 {
-    const auto spanWidth = nameWidth + lowestWidth + highestWidth;
-    auto table = juce::String().paddedRight (' ', spanWidth + 2) + "shortest detecting block, samples\n";
-    table << juce::String ("range").paddedRight (' ', nameWidth) << juce::String ("lowest Hz").paddedLeft (' ', lowestWidth)
-          << juce::String ("highest Hz").paddedLeft (' ', highestWidth);
-
-    for (const auto rate : listedRates)
-        table << (plainNumber (rate / 1000.0, 1) + " kHz").paddedLeft (' ', rateWidth);
-
-    table << "\n";
-
-    for (int r = 0; r < static_cast<int> (vocalRanges.size()); ++r)
+    /** One table: a row per range with its span, a column per listed rate, `cell` giving
+        what stands at a range and rate.
+    */
+    template <typename Cell>
+    juce::String rangeTable (const juce::String& title, Cell&& cell)
     {
-        const auto& range = vocalRanges[static_cast<size_t> (r)];
-        table << rangeName (r).paddedRight (' ', nameWidth) << plainNumber (range.lowestHz, 2).paddedLeft (' ', lowestWidth)
-              << plainNumber (range.highestHz, 2).paddedLeft (' ', highestWidth);
+        const auto spanWidth = nameWidth + lowestWidth + highestWidth;
+        auto table = juce::String().paddedRight (' ', spanWidth + 2) + title + "\n";
+        table << juce::String ("range").paddedRight (' ', nameWidth) << juce::String ("lowest Hz").paddedLeft (' ', lowestWidth)
+              << juce::String ("highest Hz").paddedLeft (' ', highestWidth);
 
         for (const auto rate : listedRates)
-        {
-            const auto shortest = shortestDetectingBlock (r, rate);
-            table << (shortest ? juce::String (*shortest) : juce::String ("none")).paddedLeft (' ', rateWidth);
-        }
+            table << (plainNumber (rate / 1000.0, 1) + " kHz").paddedLeft (' ', rateWidth);
 
         table << "\n";
-    }
 
-    return table;
+        for (int r = 0; r < static_cast<int> (vocalRanges.size()); ++r)
+        {
+            const auto& range = vocalRanges[static_cast<size_t> (r)];
+            table << rangeName (r).paddedRight (' ', nameWidth) << plainNumber (range.lowestHz, 2).paddedLeft (' ', lowestWidth)
+                  << plainNumber (range.highestHz, 2).paddedLeft (' ', highestWidth);
+
+            for (const auto rate : listedRates)
+                table << cell (r, rate).paddedLeft (' ', rateWidth);
+
+            table << "\n";
+        }
+
+        return table;
+    }
+}
+
+juce::String describeRanges()
+{
+    const auto shortest = rangeTable ("shortest detecting block, samples", [] (int r, double rate) {
+        const auto block = shortestDetectingBlock (r, rate);
+        return block ? juce::String (*block) : juce::String ("none");
+    });
+
+    const auto whole = rangeTable ("whole-range block (Halvora Steady's latency), samples",
+                                   [] (int r, double rate) { return juce::String (wholeRangeBlock (r, rate)); });
+
+    return shortest + "\n" + whole;
 }
 
 juce::String shortBlockWarning (int blockSize, int rangeIndex, double sampleRate)

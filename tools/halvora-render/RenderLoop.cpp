@@ -27,18 +27,22 @@ namespace
 
     /** Runs the whole input through the processor block by block into `writer`; an error or nothing. */
     juce::String processInto (juce::AudioFormatWriter& writer, juce::AudioProcessor& processor, const RenderInput& input,
-                              int blockSize, const juce::File& target, ProgressBar& progress, std::vector<PitchRow>* pitchRows)
+                              RenderBlocks blocks, const juce::File& target, ProgressBar& progress, std::vector<PitchRow>* pitchRows)
     {
-        juce::AudioBuffer<float> buffer (input.channels, blockSize);
+        juce::AudioBuffer<float> buffer (input.channels, blocks.length);
         juce::MidiBuffer midi;
 
         for (juce::int64 position = 0; position < input.length;)
         {
-            const auto n = static_cast<int> (juce::jmin<juce::int64> (blockSize, input.length - position));
-            buffer.setSize (input.channels, n, false, false, true);
+            const auto n = static_cast<int> (juce::jmin<juce::int64> (blocks.length, input.length - position));
+            const auto processed = blocks.padLast ? blocks.length : n;
+            buffer.setSize (input.channels, processed, false, false, true);
 
             if (! input.read (buffer, position, n))
                 return "cannot read '" + input.name + "' at sample " + juce::String (position);
+
+            for (int ch = 0; ch < input.channels && processed > n; ++ch)
+                buffer.clear (ch, n, processed - n);
 
             {
                 // As every plug-in door runs it, so that the file holds what a host would play.
@@ -68,11 +72,11 @@ namespace
     }
 } // namespace
 
-std::optional<Failure> renderToFile (juce::AudioProcessor& processor, const RenderInput& input, int blockSize,
+std::optional<Failure> renderToFile (juce::AudioProcessor& processor, const RenderInput& input, RenderBlocks blocks,
                                      const juce::File& target, const OutputFormat& output, bool showProgress,
                                      std::ostream& err, std::vector<PitchRow>* pitchRows)
 {
-    if (auto failure = prepareProcessor (processor, input, blockSize))
+    if (auto failure = prepareProcessor (processor, input, blocks.length))
         return failure;
 
     if (! target.getParentDirectory().isDirectory())
@@ -84,7 +88,7 @@ std::optional<Failure> renderToFile (juce::AudioProcessor& processor, const Rend
 
     return writeAudioFile (target, *output.format, input.sampleRate, input.channels, output.bits, refused,
                            [&] (juce::AudioFormatWriter& writer) {
-                               return processInto (writer, processor, input, blockSize, target, progress, pitchRows);
+                               return processInto (writer, processor, input, blocks, target, progress, pitchRows);
                            });
 }
 

@@ -52,6 +52,7 @@ namespace
                      + "'";
 
             opts.blockSize = static_cast<int> (*n);
+            opts.blockSizeGiven = true;
             return juce::String();
         };
 
@@ -71,6 +72,11 @@ namespace
             onOption (opts.onTarget),
             { nullptr, "--block", "N",
               "samples per processBlock call (default 512, 1 to " + juce::String (halvora::largestHostBlock) + ")", setBlockSize },
+            { nullptr, "--steady", nullptr,
+              "run as Halvora Steady: blocks that cover the whole range, their\n"
+              "length chosen for the range and the input's rate (--list-ranges);\n"
+              "the end is padded with silence and the output stays aligned",
+              raise (opts.steady) },
             { nullptr, "--state", "FILE", "restore a saved state (raw block or .aupreset) before the -p settings", storeIn (opts.statePath) },
             { nullptr, "--save-state", "FILE", "write the state after the settings (.aupreset: as an Audio Unit preset)",
               storeIn (opts.saveStatePath) },
@@ -78,8 +84,9 @@ namespace
             { nullptr, "--pitch-csv", "FILE", "write what the pitch stages did, one row per block", storeIn (opts.pitchCsvPath) },
             { nullptr, "--pitch-plot", "FILE.png", "draw the same: detected, smoothed and corrected pitch", storeIn (opts.pitchPlotPath) },
             { nullptr, "--list-params", nullptr, "print the eleven parameters", raise (opts.listParams) },
-            { nullptr, "--list-ranges", nullptr, "print the vocal ranges and the shortest block in which the\n"
-                                                 "pitch detector finds a pitch, at 44.1, 48 and 96 kHz",
+            { nullptr, "--list-ranges", nullptr, "print the vocal ranges, the shortest block in which the pitch\n"
+                                                 "detector finds a pitch and the block that covers the whole\n"
+                                                 "range (--steady's), at 44.1, 48 and 96 kHz",
               raise (opts.listRanges) },
             { "-q", "--quiet", nullptr, "no progress output", raise (opts.quiet) },
             { nullptr, "--demo", nullptr, "use the built-in demo vocal as input", raise (opts.demo) },
@@ -205,6 +212,8 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
     if (auto error = cli::parse (renderOptionTable (result.options), args, positional))
         result.error = *error;
+    else if (result.options.steady && result.options.blockSizeGiven)
+        result.error = "--steady chooses the block itself; leave out --block";
     else if (! (result.options.help || result.options.version || result.options.listParams || result.options.listRanges))
         result.error = takeFiles (result.options, positional);
 

@@ -23,7 +23,9 @@ struct RenderOptions
     juce::Array<ParamSetting> params;
     int onTarget = 0; // MvTarget value 0 to 4
     int blockSize = 512;
-    std::optional<int> bits; // unset: the output format's best
+    bool blockSizeGiven = false; // --block on the command line
+    bool steady = false;         // --steady: Halvora Steady's blocks, chosen for the range and rate
+    std::optional<int> bits;     // unset: the output format's best
     juce::String statePath;
     juce::String saveStatePath;
     juce::String inputPath; // empty with --demo

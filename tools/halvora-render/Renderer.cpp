@@ -6,6 +6,8 @@
 #include "RenderInput.h"
 #include "RenderLoop.h"
 
+#include "dsp/stages/PitchTracking.h"
+
 #include <ostream>
 #include <unistd.h>
 
@@ -15,8 +17,9 @@ namespace halvora
 namespace
 {
     /** Renders the input into the output file, then the pitch files, then says what it wrote. */
-    std::optional<Failure> renderInput (juce::AudioProcessor& processor, const RenderOptions& options, const RenderInput& input,
-                                        const juce::File& target, const OutputFormat& output, std::ostream& out, std::ostream& err)
+    std::optional<Failure> renderInput (juce::AudioProcessor& processor, const RenderOptions& options, RenderBlocks blocks,
+                                        const RenderInput& input, const juce::File& target, const OutputFormat& output, std::ostream& out,
+                                        std::ostream& err)
     {
         // A progress bar only for takes long enough to wait for, and only for a person watching.
         const auto showProgress = ! options.quiet && isatty (STDERR_FILENO) != 0
@@ -24,7 +27,7 @@ namespace
         const auto wantsPitch = options.pitchCsvPath.isNotEmpty() || options.pitchPlotPath.isNotEmpty();
         std::vector<PitchRow> pitchRows;
 
-        if (auto failure = renderToFile (processor, input, options.blockSize, target, output, showProgress, err,
+        if (auto failure = renderToFile (processor, input, blocks, target, output, showProgress, err,
                                          wantsPitch ? &pitchRows : nullptr))
             return failure;
 
@@ -105,12 +108,16 @@ namespace
             return failure;
 
         // Only now are both the range (perhaps from the saved state) and the input's rate known.
-        if (const auto warning = shortBlockWarning (options.blockSize, chosenRange (*processor), input.sampleRate); warning.isNotEmpty())
+        const auto range = chosenRange (*processor);
+        const auto blocks = options.steady ? RenderBlocks { wholeRangeBlock (range, input.sampleRate), true }
+                                           : RenderBlocks { options.blockSize, false };
+
+        if (const auto warning = shortBlockWarning (blocks.length, range, input.sampleRate); warning.isNotEmpty())
             warnings.add (warning);
 
         printWarnings (warnings, err);
 
-        return renderInput (*processor, options, input, target, output, out, err);
+        return renderInput (*processor, options, blocks, input, target, output, out, err);
     }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "PitchTracking.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace halvora
 {
@@ -52,6 +53,20 @@ std::optional<int> shortestDetectingBlock (int rangeIndex, double sampleRate) no
         return std::max (PitchTracking::shortestAnalysedBlock, *searchable);
 
     return std::nullopt;
+}
+
+int wholeRangeBlock (int rangeIndex, double sampleRate) noexcept
+{
+    // However long the block, the longest period searched is the range's lowest pitch.
+    const auto longestPeriod = PitchDetector::lagWindow (std::numeric_limits<int>::max(), sampleRate, rangeIndex).maxLag;
+    const auto needed = std::max (2 * longestPeriod, shortestDetectingBlock (rangeIndex, sampleRate).value_or (1));
+
+    int block = 1;
+
+    while (block < needed)
+        block *= 2;
+
+    return block;
 }
 
 } // namespace halvora

@@ -72,4 +72,13 @@ static_assert (hasStageShape<PitchTracking, const juce::AudioBuffer<float>&>);
 */
 std::optional<int> shortestDetectingBlock (int rangeIndex, double sampleRate) noexcept;
 
+/** The block that covers the whole range (0 Soprano to 4 Bass) at this sample rate: the
+    shortest power of two that holds twice the longest period the detector searches, so that
+    its lowest note is found as surely as its highest (the detector searches periods up to
+    half a block). Halvora Steady analyses in blocks of this length, whatever the host's
+    buffer; at 48 kHz that is 512 for Soprano and Alto, 1024 for Tenor and Baritone and 2048
+    for Bass.
+*/
+int wholeRangeBlock (int rangeIndex, double sampleRate) noexcept;
+
 } // namespace halvora
