@@ -86,6 +86,11 @@ public:
     /** For offline tools and tests: read it on the thread that calls processBlock. */
     const PitchReport& getLastBlockPitch() const noexcept { return chain.getLastPitch(); }
 
+    /** The vocal range the next block will use (0 Soprano to 4 Bass), read as processBlock
+        reads it, so a host's value counts from the moment it arrives. Audio-thread safe.
+    */
+    int getRangeForNextBlock() const noexcept { return parameters.read().rangeIndex; }
+
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 

@@ -5,7 +5,7 @@
 namespace halvora::clap
 {
 
-const clap_plugin_descriptor_t& descriptor() noexcept
+const clap_plugin_descriptor_t& descriptor (PluginCore::Blocks blocks) noexcept
 {
     static const char* const features[] {
         CLAP_PLUGIN_FEATURE_AUDIO_EFFECT,
@@ -15,8 +15,8 @@ const clap_plugin_descriptor_t& descriptor() noexcept
         nullptr,
     };
 
-    // The id never changes: hosts name the plug-in by it in every saved project.
-    static const clap_plugin_descriptor_t d {
+    // The ids never change: hosts name a plug-in by its id in every saved project.
+    static const clap_plugin_descriptor_t halvora {
         CLAP_VERSION_INIT,
         "org.halvora.halvora",
         "Halvora",
@@ -29,7 +29,21 @@ const clap_plugin_descriptor_t& descriptor() noexcept
         const_cast<const char**> (features),
     };
 
-    return d;
+    static const clap_plugin_descriptor_t steady {
+        CLAP_VERSION_INIT,
+        "org.halvora.halvora-steady",
+        "Halvora Steady",
+        "Halvora Audio",
+        "",
+        "",
+        "",
+        HALVORA_VERSION_STRING,
+        "Halvora on steady blocks that cover the whole vocal range: the same correction at any host buffer size, "
+        "one block of latency",
+        const_cast<const char**> (features),
+    };
+
+    return blocks == PluginCore::Blocks::steady ? steady : halvora;
 }
 
 } // namespace halvora::clap

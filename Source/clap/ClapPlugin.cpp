@@ -14,20 +14,21 @@ namespace halvora::clap
 {
 
 //==============================================================================
-const clap_plugin_t* ClapPlugin::create (const clap_host_t* host)
+const clap_plugin_t* ClapPlugin::create (const clap_host_t* host, PluginCore::Blocks blocks)
 {
     if (host == nullptr || ! clap_version_is_compatible (host->clap_version))
         return nullptr;
 
-    return &(new ClapPlugin (host))->plugin;
+    return &(new ClapPlugin (host, blocks))->plugin;
 }
 
-ClapPlugin::ClapPlugin (const clap_host_t* clapHost)
+ClapPlugin::ClapPlugin (const clap_host_t* clapHost, PluginCore::Blocks blocks)
     : host (clapHost),
+      core (blocks),
       parameters (core.parameters())
 {
     plugin = {
-        &descriptor(),
+        &descriptor (blocks),
         this,
         [] (const clap_plugin_t* p) { return of (p).init(); },
         [] (const clap_plugin_t* p) { delete &of (p); },
@@ -35,7 +36,7 @@ ClapPlugin::ClapPlugin (const clap_host_t* clapHost)
         [] (const clap_plugin_t* p) { of (p).deactivate(); },
         [] (const clap_plugin_t*) { return true; },
         [] (const clap_plugin_t*) {},
-        [] (const clap_plugin_t* p) { of (p).getProcessor().reset(); },
+        [] (const clap_plugin_t* p) { of (p).core.reset(); },
         [] (const clap_plugin_t* p, const clap_process_t* process) {
             return process != nullptr ? of (p).process (*process) : CLAP_PROCESS_ERROR;
         },
@@ -59,6 +60,7 @@ bool ClapPlugin::init()
     if (host->get_extension != nullptr)
     {
         hostTimers = static_cast<const clap_host_timer_support_t*> (host->get_extension (host, CLAP_EXT_TIMER_SUPPORT));
+        hostLatency = static_cast<const clap_host_latency_t*> (host->get_extension (host, CLAP_EXT_LATENCY));
         parameters.setHost (host, static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS)));
     }
 
@@ -69,6 +71,17 @@ bool ClapPlugin::init()
 bool ClapPlugin::activate (double sampleRate, std::uint32_t maxFrames)
 {
     core.activate (sampleRate, maxFrames);
+    restartRequested = false;
+
+    // The one place CLAP lets a plug-in say its latency changed.
+    if (const auto latency = core.latency(); latency != reportedLatency)
+    {
+        reportedLatency = latency;
+
+        if (hostLatency != nullptr && hostLatency->changed != nullptr)
+            hostLatency->changed (host);
+    }
+
     active = true;
     return true;
 }
@@ -106,6 +119,11 @@ clap_process_status ClapPlugin::process (const clap_process_t& p) noexcept
             std::fill (destination, destination + p.frames_count, 0.0f);
 
     out.constant_mask = 0;
+
+    // Halvora Steady's range changed its block: the host restarts it to learn the latency.
+    if (core.latency() != reportedLatency && ! restartRequested.exchange (true) && host->request_restart != nullptr)
+        host->request_restart (host);
+
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -214,7 +232,7 @@ const void* ClapPlugin::extension (const clap_plugin_t*, const char* extensionId
         },
     };
 
-    static const clap_plugin_latency_t latency { [] (const clap_plugin_t*) -> std::uint32_t { return 0; } };
+    static const clap_plugin_latency_t latency { [] (const clap_plugin_t* p) { return of (p).core.latency(); } };
 
     static const clap_plugin_params_t params {
         [] (const clap_plugin_t*) { return ClapParameters::count; },

@@ -5,6 +5,7 @@
 #include "hosting/PluginMessageLoop.h"
 
 #include <clap/ext/gui.h>
+#include <clap/ext/latency.h>
 #include <clap/ext/timer-support.h>
 #include <clap/plugin.h>
 #include <clap/process.h>
@@ -16,8 +17,10 @@ namespace halvora::clap
 {
 class ClapGui;
 
-/** The plug-in's one descriptor: its id, name, version and features. */
-const clap_plugin_descriptor_t& descriptor() noexcept;
+/** The descriptor of Halvora (the host's blocks) or Halvora Steady (blocks of its own): id,
+    name, version and features.
+*/
+const clap_plugin_descriptor_t& descriptor (PluginCore::Blocks) noexcept;
 
 //==============================================================================
 /** One Halvora in a CLAP host: the translation of the host's calls (activation, process,
@@ -33,12 +36,12 @@ class ClapPlugin final
 {
 public:
     /** The plug-in as the host holds it; its destroy call deletes it. */
-    static const clap_plugin_t* create (const clap_host_t*);
+    static const clap_plugin_t* create (const clap_host_t*, PluginCore::Blocks = PluginCore::Blocks::host);
 
     HalvoraAudioProcessor& getProcessor() noexcept { return core.getProcessor(); }
 
 private:
-    explicit ClapPlugin (const clap_host_t*);
+    ClapPlugin (const clap_host_t*, PluginCore::Blocks);
     ~ClapPlugin();
 
     static ClapPlugin& of (const clap_plugin_t*) noexcept;
@@ -62,6 +65,7 @@ private:
     clap_plugin_t plugin;
     const clap_host_t* const host;
     const clap_host_timer_support_t* hostTimers = nullptr;
+    const clap_host_latency_t* hostLatency = nullptr;
 
     // The framework's message loop runs beside the host, as for any plug-in it hosts.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -72,6 +76,12 @@ private:
 
     // Set on the main thread between blocks; flush reads it to know which thread calls it.
     std::atomic<bool> active { false };
+
+    // Halvora Steady's latency follows the range. CLAP lets it change only in activate():
+    // when the core's latency differs from what the host was told, the audio thread asks for
+    // a restart once, and the next activate() tells the host.
+    std::uint32_t reportedLatency = 0;
+    std::atomic<bool> restartRequested { false };
 
     std::unique_ptr<ClapGui> gui;
     clap_id guiTimer = CLAP_INVALID_ID;

@@ -1,11 +1,9 @@
 #include "PluginCore.h"
 
 #include "DoorFloatMode.h"
-#include "HalvoraVocabulary.h"
 #include "hosting/HostBlock.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace halvora
@@ -14,8 +12,7 @@ namespace halvora
 PluginCore::PluginCore (Blocks whose)
     : processor (std::make_unique<HalvoraAudioProcessor>()),
       door (processor->apvts),
-      blocks (whose),
-      rangeValue (processor->apvts.getRawParameterValue (ParamID::range))
+      blocks (whose)
 {
 }
 
@@ -96,8 +93,7 @@ void PluginCore::reset() noexcept
 
 int PluginCore::currentRange() const noexcept
 {
-    // A choice parameter holds its index.
-    return rangeValue != nullptr ? static_cast<int> (std::lround (rangeValue->load (std::memory_order_relaxed))) : 0;
+    return processor->getRangeForNextBlock();
 }
 
 //==============================================================================

@@ -98,7 +98,6 @@ private:
     HostParameterDoor door;
     const Blocks blocks;
     SteadyBlocks steady;
-    const std::atomic<float>* rangeValue = nullptr;
 
     // The host's audio is copied through here; sized in activate().
     juce::AudioBuffer<float> block;

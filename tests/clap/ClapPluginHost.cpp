@@ -22,6 +22,7 @@ using claphost::InputEvents;
 using claphost::Instance;
 
 constexpr const char* pluginId = "org.halvora.halvora";
+constexpr const char* steadyId = "org.halvora.halvora-steady";
 
 const clap_plugin_factory_t* factory()
 {
@@ -37,26 +38,31 @@ struct Hosted
 };
 
 //==============================================================================
-TEST (ClapEntry, OffersOnePluginWithItsDescriptor)
+TEST (ClapEntry, OffersHalvoraAndHalvoraSteadyWithTheirDescriptors)
 {
     const auto* f = factory();
     ASSERT_NE (f, nullptr);
-    ASSERT_EQ (f->get_plugin_count (f), 1u);
-    EXPECT_EQ (f->get_plugin_descriptor (f, 1), nullptr);
+    ASSERT_EQ (f->get_plugin_count (f), 2u);
+    EXPECT_EQ (f->get_plugin_descriptor (f, 2), nullptr);
 
-    const auto* d = f->get_plugin_descriptor (f, 0);
-    ASSERT_NE (d, nullptr);
-    EXPECT_TRUE (clap_version_is_compatible (d->clap_version));
-    EXPECT_STREQ (d->id, pluginId);
-    EXPECT_STREQ (d->name, "Halvora");
-    EXPECT_STREQ (d->version, HALVORA_VERSION_STRING);
-    EXPECT_GT (std::strlen (d->description), 20u);
+    const std::pair<const char*, const char*> plugins[] { { pluginId, "Halvora" }, { steadyId, "Halvora Steady" } };
 
-    std::vector<std::string> features;
-    for (const auto* const* feature = d->features; *feature != nullptr; ++feature)
-        features.emplace_back (*feature);
+    for (std::uint32_t i = 0; i < 2; ++i)
+    {
+        const auto* d = f->get_plugin_descriptor (f, i);
+        ASSERT_NE (d, nullptr);
+        EXPECT_TRUE (clap_version_is_compatible (d->clap_version));
+        EXPECT_STREQ (d->id, plugins[i].first);
+        EXPECT_STREQ (d->name, plugins[i].second);
+        EXPECT_STREQ (d->version, HALVORA_VERSION_STRING);
+        EXPECT_GT (std::strlen (d->description), 20u);
 
-    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "pitch-correction", "stereo", "mono" }));
+        std::vector<std::string> features;
+        for (const auto* const* feature = d->features; *feature != nullptr; ++feature)
+            features.emplace_back (*feature);
+
+        EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "pitch-correction", "stereo", "mono" }));
+    }
 }
 
 TEST (ClapEntry, MakesNothingForAnotherId)

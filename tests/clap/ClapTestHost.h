@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -48,7 +49,9 @@ inline const clap_plugin_factory_t* factoryOf (const clap_plugin_entry_t* entry)
 }
 
 //==============================================================================
-/** What the host side records and offers: timers, flush requests, rescans. */
+/** What the host side records and offers: timers, flush requests, rescans, restart
+    requests and latency changes.
+*/
 struct Host
 {
     Host()
@@ -61,10 +64,12 @@ struct Host
                 return &self.timers;
             if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
                 return &self.params;
+            if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
+                return &self.latency;
 
             return nullptr;
         };
-        host.request_restart = [] (const clap_host_t*) {};
+        host.request_restart = [] (const clap_host_t* h) { ++static_cast<Host*> (h->host_data)->restartRequests; };
         host.request_process = [] (const clap_host_t*) {};
         host.request_callback = [] (const clap_host_t*) {};
     }
@@ -76,6 +81,10 @@ struct Host
     std::vector<std::uint32_t> timerPeriods; // index + 1 is the timer's id
     int flushRequests = 0;
     int valueRescans = 0;
+    std::atomic<int> restartRequests { 0 };
+    int latencyChanges = 0;
+
+    clap_host_latency_t latency { [] (const clap_host_t* h) { ++static_cast<Host*> (h->host_data)->latencyChanges; } };
 
     clap_host_timer_support_t timers {
         [] (const clap_host_t* h, std::uint32_t period, clap_id* id) {

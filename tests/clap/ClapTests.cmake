@@ -1,9 +1,10 @@
 # The CLAP plug-in's tests, included by tests/CMakeLists.txt (paths are relative to tests/).
 
-# The plug-in in a small host of ours, loaded from Halvora.clap: descriptor, ports,
-# parameters and their text, the renderer's output to the bit, hostile values, state.
+# The plug-ins in a small host of ours, loaded from Halvora.clap: descriptors, ports,
+# parameters and their text, the renderer's output to the bit, hostile values, state, and
+# Halvora Steady's blocks and latency.
 halvora_add_gtest (halvora_clap_host WITH_TOOLS PLAIN_BUILDS_ONLY
-    SOURCES clap/ClapPluginHost.cpp
+    SOURCES clap/ClapPluginHost.cpp clap/ClapSteadyHost.cpp
     PROPERTIES TIMEOUT 300)
 target_compile_definitions (halvora_clap_host PRIVATE
     HALVORA_CLAP_BINARY="$<TARGET_FILE:Halvora_CLAP>" HALVORA_VERSION_STRING="${PROJECT_VERSION}")
@@ -27,6 +28,8 @@ add_dependencies (halvora_clap_validator Halvora_CLAP)
 halvora_own_warnings (halvora_clap_validator)
 if (NOT HALVORA_SANITIZE)
     gtest_discover_tests (halvora_clap_validator TEST_PREFIX "Hosts." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests (halvora_clap_validator TEST_PREFIX "Hosts.Steady." DISCOVERY_TIMEOUT 60
+                          PROPERTIES TIMEOUT 300 ENVIRONMENT "HALVORA_CLAP_PLUGIN_ID=org.halvora.halvora-steady")
 endif()
 
 # Saved states through the state extension, each case in a child process under an

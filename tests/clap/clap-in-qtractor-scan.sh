@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Debian's Qtractor finds CLAP plug-ins with its own scanner, a program it runs on every
 # plug-in file it sees: it loads the library, asks the factory for each plug-in and reads
-# its ports, parameters and editor. Its one line for Halvora.clap says: a CLAP plug-in
-# named Halvora, 2 audio inputs and 2 outputs, no MIDI, every parameter halvora-render
-# --list-params lists in and none out, an editor, at index 0 of the file.
+# its ports, parameters and editor. Its two lines for Halvora.clap say: CLAP plug-ins named
+# Halvora (index 0) and Halvora Steady (index 1), each with 2 audio inputs and 2 outputs, no
+# MIDI, every parameter halvora-render --list-params lists in and none out, an editor.
 set -euo pipefail
 
 clap="$1"
@@ -23,13 +23,21 @@ clap="$(cd "$(dirname "$clap")" && pwd)/$(basename "$clap")"
 output="$(echo "CLAP:$clap" | timeout 60 "$scanner" 2>&1)" || { echo "the scanner failed: $output"; exit 1; }
 echo "$output"
 
-IFS='|' read -r format name audio midi controls flags file index id <<< "$(echo "$output" | grep '^CLAP|' | head -n 1)"
-[ "$format" = "CLAP" ] || { echo "no CLAP line from the scanner"; exit 1; }
-[ "$name" = "Halvora" ] || { echo "named '$name', not Halvora"; exit 1; }
-[ "$audio" = "2:2" ] || { echo "audio ports $audio, not 2:2"; exit 1; }
-[ "$midi" = "0:0" ] || { echo "MIDI ports $midi, not 0:0"; exit 1; }
-[ "$controls" = "$parameters:0" ] || { echo "parameters $controls, not $parameters:0"; exit 1; }
-case ",$flags," in *,GUI,*) ;; *) echo "no editor in the flags '$flags'"; exit 1 ;; esac
-[ "$file" = "$clap" ] && [ "$index" = "0" ] || { echo "file '$file' index '$index'"; exit 1; }
-[ "$(echo "$output" | grep -c '^CLAP|')" -eq 1 ] || { echo "more than one plug-in listed"; exit 1; }
-echo "Qtractor's scanner lists Halvora.clap as a stereo CLAP effect with $parameters parameters and an editor ($id)"
+lines="$(echo "$output" | grep '^CLAP|')" || { echo "no CLAP line from the scanner"; exit 1; }
+[ "$(echo "$lines" | wc -l)" -eq 2 ] || { echo "not two plug-ins listed: $lines"; exit 1; }
+
+check_line() {
+    local expected_name="$1" expected_index="$2" format name audio midi controls flags file index id
+    IFS='|' read -r format name audio midi controls flags file index id <<< "$(echo "$lines" | sed -n "$((expected_index + 1))p")"
+    [ "$format" = "CLAP" ] || { echo "line $expected_index is no CLAP line"; exit 1; }
+    [ "$name" = "$expected_name" ] || { echo "named '$name', not $expected_name"; exit 1; }
+    [ "$audio" = "2:2" ] || { echo "$name: audio ports $audio, not 2:2"; exit 1; }
+    [ "$midi" = "0:0" ] || { echo "$name: MIDI ports $midi, not 0:0"; exit 1; }
+    [ "$controls" = "$parameters:0" ] || { echo "$name: parameters $controls, not $parameters:0"; exit 1; }
+    case ",$flags," in *,GUI,*) ;; *) echo "$name: no editor in the flags '$flags'"; exit 1 ;; esac
+    [ "$file" = "$clap" ] && [ "$index" = "$expected_index" ] || { echo "$name: file '$file' index '$index'"; exit 1; }
+    echo "Qtractor's scanner lists $name in Halvora.clap as a stereo CLAP effect with $parameters parameters and an editor ($id)"
+}
+
+check_line "Halvora" 0
+check_line "Halvora Steady" 1

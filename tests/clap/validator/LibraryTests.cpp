@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <stdexcept>
 
 using namespace clapvalidator;
 
@@ -16,6 +17,18 @@ namespace
 std::string orEmpty (const char* text)
 {
     return text != nullptr ? text : "";
+}
+
+/** The factory's descriptor of the plug-in under test. */
+const clap_plugin_descriptor_t& ourDescriptor (const Library& library)
+{
+    std::vector<std::string> problems;
+
+    for (const auto* d : library.descriptors (problems))
+        if (std::string (d->id) == pluginId)
+            return *d;
+
+    throw std::runtime_error (std::string ("the factory lists no ") + pluginId);
 }
 
 std::vector<std::string> featuresOf (const clap_plugin_descriptor_t& d)
@@ -61,7 +74,7 @@ TEST (ClapValidator, create_id_with_trailing_garbage)
 
     std::string fake;
     for (int n = 1; n <= 100 && fake.empty(); ++n)
-        if (const auto candidate = std::string (descriptors[0]->id) + "x" + std::to_string (n); ids.count (candidate) == 0)
+        if (const auto candidate = std::string (pluginId) + "x" + std::to_string (n); ids.count (candidate) == 0)
             fake = candidate;
 
     Host host;
@@ -100,8 +113,7 @@ TEST (ClapValidator, descriptor_consistency)
 {
     Library library (HALVORA_CLAP_BINARY);
     ASSERT_EQ (library.error(), "");
-    std::vector<std::string> problems;
-    const auto* fromFactory = library.descriptors (problems).at (0);
+    const auto* fromFactory = &ourDescriptor (library);
     Host host;
     Plugin plugin (library, host, fromFactory->id, false);
     ASSERT_EQ (plugin.error(), "");
@@ -124,8 +136,7 @@ TEST (ClapValidator, features_categories)
 {
     Library library (HALVORA_CLAP_BINARY);
     ASSERT_EQ (library.error(), "");
-    std::vector<std::string> problems;
-    const auto features = featuresOf (*library.descriptors (problems).at (0));
+    const auto features = featuresOf (ourDescriptor (library));
     // "note-detector" came after CLAP 1.1; its headers do not name it.
     const std::set<std::string> categories { CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_AUDIO_EFFECT,
                                              "note-detector", CLAP_PLUGIN_FEATURE_NOTE_EFFECT,
@@ -138,7 +149,6 @@ TEST (ClapValidator, features_duplicates)
 {
     Library library (HALVORA_CLAP_BINARY);
     ASSERT_EQ (library.error(), "");
-    std::vector<std::string> problems;
-    const auto features = featuresOf (*library.descriptors (problems).at (0));
+    const auto features = featuresOf (ourDescriptor (library));
     EXPECT_EQ (std::set<std::string> (features.begin(), features.end()).size(), features.size());
 }

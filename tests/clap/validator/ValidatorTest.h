@@ -11,12 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace clapvalidator
 {
 
-inline constexpr const char* pluginId = "org.halvora.halvora";
+/** The plug-in under test: Halvora, or the one HALVORA_CLAP_PLUGIN_ID names (CTest runs the
+    list once for Halvora and once for Halvora Steady).
+*/
+inline const char* const pluginId = [] {
+    const auto* chosen = std::getenv ("HALVORA_CLAP_PLUGIN_ID");
+    return chosen != nullptr ? chosen : "org.halvora.halvora";
+}();
 
 struct Loaded
 {
