@@ -1,6 +1,6 @@
 // lv2lint's checks (its src/lv2lint_plugin.c, lv2lint_port.c and lv2lint_ui.c, release
 // 0.16), the ones that lv2_validate, sord_validate and our other LV2 tests do not make,
-// written again against the built bundle: lilv reads it with the LV2 specifications beside
+// written again against the built bundle: lilv reads it with the LV2 vocabularies beside
 // it, as lv2lint does, the binary is opened as lv2lint opens it, and its ELF symbol table is
 // read as lv2lint reads it. Each test is named after the lv2lint check it makes.
 //
@@ -37,8 +37,8 @@ namespace
 constexpr const char* dummyUri = "urn:halvora:test:lv2lint#dummy";
 
 //==============================================================================
-/** The bundle and the LV2 specifications, as lv2lint loads them, so that classes, features,
-    port properties and extension data can be looked up as the specifications declare them.
+/** The bundle and the LV2 vocabularies, as lv2lint loads them, so that classes, features,
+    port properties and extension data can be looked up as the vocabularies declare them.
 */
 struct LintWorld
 {
@@ -56,7 +56,7 @@ struct LintWorld
         lilv_world_load_bundle (world, bundle);
         lilv_node_free (bundle);
 
-        // The specifications' own documents, which their manifests only point to.
+        // The vocabularies' own documents, which their manifests only point to.
         lilv_world_load_specifications (world);
         lilv_world_load_plugin_classes (world);
 
@@ -98,7 +98,7 @@ struct LintWorld
         return nodes.back();
     }
 
-    /** Whether the specifications declare `subject` a `type`. */
+    /** Whether the vocabularies declare `subject` a `type`. */
     bool declaredA (const LilvNode* subject, const char* type)
     {
         return lilv_world_ask (world, subject, uri (LILV_NS_RDF "type"), uri (type));
@@ -310,7 +310,7 @@ TEST (Lv2Lint, PluginSymbols)
 
 // Plugin Verification, Plugin Name, Plugin License, Plugin Author Name, Plugin Version Minor
 // and Micro (present and whole numbers), Plugin Class (more than lv2:Plugin, and one the
-// specifications know), Plugin Comment.
+// vocabularies know), Plugin Comment.
 TEST (Lv2Lint, PluginDescription)
 {
     auto& w = LintWorld::shared();
@@ -347,7 +347,7 @@ TEST (Lv2Lint, PluginDescription)
 
 // Plugin Features, Plugin Options Feature, Plugin URI-Map, Plugin Hard RT Capable, Plugin
 // In Place Broken, Plugin Fixed Block, Plugin PowerOf2 Block: every feature listed is one the
-// specifications declare a feature; the options the plug-in reads come with the options
+// vocabularies declare a feature; the options the plug-in reads come with the options
 // feature; no deprecated URI map; real-time safe, and no demand on the host's blocks.
 TEST (Lv2Lint, PluginFeatures)
 {
@@ -375,7 +375,7 @@ TEST (Lv2Lint, PluginFeatures)
 }
 
 // Plugin Extension Data, Plugin State, Plugin Options Iface, Plugin Worker: a URI the
-// plug-in does not know gives null; every extension listed is one the specifications declare
+// plug-in does not know gives null; every extension listed is one the vocabularies declare
 // and the instance returns it; the state interface has both functions; what the instance
 // returns for the options and worker interfaces is listed too (Halvora offers neither).
 TEST (Lv2Lint, PluginExtensionData)
@@ -415,7 +415,7 @@ TEST (Lv2Lint, PluginExtensionData)
 
 // Port Class, Port Properties, Port Default, Port Minimum, Port Maximum, Port Range, Port
 // Atom Port, Port Symbol, Port Scale Points: every port type and property is one the
-// specifications declare; a control input's default, minimum and maximum are literals of its
+// vocabularies declare; a control input's default, minimum and maximum are literals of its
 // kind (whole numbers for lv2:integer, true or false for lv2:toggled, decimals otherwise)
 // with minimum <= default <= maximum; an atom port comes with the URID map; symbols are
 // unique, and so are a port's scale point values and labels.
@@ -525,7 +525,7 @@ TEST (Lv2Lint, UserInterface)
 }
 
 // Not made here, and why:
-// - Plugin LV2_PATH: checks the machine's LV2 path, not the plug-in (the specifications are
+// - Plugin LV2_PATH: checks the machine's LV2 path, not the plug-in (the vocabularies are
 //   loaded from HALVORA_LV2_SPEC_DIR above).
 // - Plugin Syscall (ptrace of connect_port and run) and the lock half of Plugin Run: the
 //   allocation half is Lv2RunAllocation's count; a ptrace of the host is not made here.
