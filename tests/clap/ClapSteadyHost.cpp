@@ -168,6 +168,32 @@ TEST (ClapSteadyLatency, ReportedInActivateAndAgainAfterARestartForANewRange)
     EXPECT_EQ (h.host.restartRequests, 1) << "no second restart for the same block";
 }
 
+// One state for both plug-ins: what Halvora saves, Halvora Steady opens, and back, every
+// value kept and the bytes saved again the same.
+TEST (ClapSteadyState, OpensWhatHalvoraSavedAndBack)
+{
+    Host hostA, hostB;
+    Instance halvora (factory(), hostA, "org.halvora.halvora");
+    Instance steady (factory(), hostB, steadyId);
+    ASSERT_TRUE (halvora.isLoaded() && steady.isLoaded());
+
+    InputEvents settings;
+    settings.add (rangeId, 3.0);
+    settings.add (morvelId, 0.25);
+    settings.add (1, -7.5); // gain
+    halvora.flush (settings);
+    const auto saved = halvora.save();
+    ASSERT_FALSE (saved.empty());
+
+    claphost::InStream in (saved);
+    ASSERT_TRUE (steady.state->load (steady.plugin, &in.stream));
+
+    for (const clap_id id : { rangeId, morvelId, clap_id { 1 } })
+        EXPECT_EQ (steady.value (id), halvora.value (id)) << "parameter " << id;
+
+    EXPECT_EQ (steady.save(), saved);
+}
+
 // Halvora itself has no latency and never asks for a restart.
 TEST (ClapSteadyLatency, HalvoraReportsNone)
 {
