@@ -44,10 +44,10 @@ struct LintWorld
 {
     LintWorld()
     {
-        for (const auto* spec : { "core", "atom", "buf-size", "options", "port-groups", "port-props", "state", "ui", "units", "urid",
-                                  "instance-access", "presets" })
+        for (const auto* vocabulary : { "core", "atom", "buf-size", "options", "port-groups", "port-props", "state", "ui", "units", "urid",
+                                        "instance-access", "presets" })
         {
-            auto* bundle = lilv_new_file_uri (world, nullptr, (std::string (HALVORA_LV2_SPEC_DIR "/") + spec + ".lv2/").c_str());
+            auto* bundle = lilv_new_file_uri (world, nullptr, (std::string (HALVORA_LV2_VOCABULARY_DIR "/") + vocabulary + ".lv2/").c_str());
             lilv_world_load_bundle (world, bundle);
             lilv_node_free (bundle);
         }
@@ -526,7 +526,7 @@ TEST (Lv2Lint, UserInterface)
 
 // Not made here, and why:
 // - Plugin LV2_PATH: checks the machine's LV2 path, not the plug-in (the vocabularies are
-//   loaded from HALVORA_LV2_SPEC_DIR above).
+//   loaded from HALVORA_LV2_VOCABULARY_DIR above).
 // - Plugin Syscall (ptrace of connect_port and run) and the lock half of Plugin Run: the
 //   allocation half is Lv2RunAllocation's count; a ptrace of the host is not made here.
 // - Plugin Fork, UI Fork: a warning. The framework's core module refers to fork (for its
